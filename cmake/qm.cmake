@@ -1,0 +1,70 @@
+# Build conventions shared by every folder: warnings, sanitizers, and the helpers that declare
+# libraries, test executables, fuzz targets and benchmarks.
+
+add_compile_options(-Wall -Wextra)
+if(QM_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(QM_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+if(QM_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "QM_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+find_package(Threads REQUIRED)
+
+# qm_library(NAME [DEPS target...] [PRIVATE_DEPS target...])
+# Every .cpp in the calling folder (not below it) belongs to the library. Headers are included
+# from the repository root: #include "platform/foundation/value.h".
+function(qm_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# qm_test(NAME LABEL label LIBS target... SOURCES file...)
+# One GoogleTest executable; every test in it carries the ctest label.
+function(qm_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endfunction()
+
+# qm_fuzz(NAME SOURCE file LIBS target...)
+# With QM_FUZZ a libFuzzer binary; otherwise a small driver that replays the files named on its
+# command line, so the target still builds and its seeds still run in an ordinary build.
+function(qm_fuzz name)
+  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCE})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(QM_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_link_libraries(${name} PRIVATE qm_fuzz_driver)
+    if(QM_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+      add_test(NAME fuzz_seeds_${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+      set_tests_properties(fuzz_seeds_${name} PROPERTIES LABELS fuzz)
+    endif()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY QM_FUZZ_TARGETS ${name})
+endfunction()
+
+# qm_bench(NAME SOURCES file... LIBS target...)
+function(qm_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

@@ -1,0 +1,88 @@
+#include "platform/foundation/clock.h"
+
+#include <chrono>
+
+#include "platform/foundation/date.h"
+
+namespace ns {
+
+namespace {
+std::mutex& installMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<Clock>& installed() {
+  static std::shared_ptr<Clock> c = std::make_shared<RealClock>();
+  return c;
+}
+}  // namespace
+
+std::shared_ptr<Clock> Clock::current() {
+  std::lock_guard<std::mutex> lock(installMutex());
+  return installed();
+}
+
+void Clock::install(std::shared_ptr<Clock> clock) {
+  std::lock_guard<std::mutex> lock(installMutex());
+  installed() = clock ? std::move(clock) : std::make_shared<RealClock>();
+}
+
+double RealClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+double ManualClock::now() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return now_;
+}
+
+void ManualClock::set(double t) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ = t;
+  }
+  notify(t);
+}
+
+void ManualClock::advance(double seconds) {
+  double t;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    now_ += seconds;
+    t = now_;
+  }
+  notify(t);
+}
+
+uint64_t ManualClock::addObserver(Observer observer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  uint64_t token = nextToken_++;
+  observers_.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void ManualClock::removeObserver(uint64_t token) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::erase_if(observers_, [&](const auto& o) { return o.first == token; });
+}
+
+void ManualClock::notify(double t) {
+  std::vector<Observer> copy;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& o : observers_) copy.push_back(o.second);
+  }
+  for (const auto& o : copy) o(t);
+}
+
+ScopedManualClock::ScopedManualClock(double start)
+    : clock_(std::make_shared<ManualClock>(start)), previous_(Clock::current()) {
+  Clock::install(clock_);
+}
+
+ScopedManualClock::~ScopedManualClock() { Clock::install(previous_); }
+
+Date Date::now() { return Date{Clock::nowSeconds()}; }
+
+}  // namespace ns

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/foundation/foundation.h"
+
+using ns::Array;
+using ns::Dictionary;
+using ns::Value;
+
+TEST(ValueTest, NumberKindsSurvive) {
+  Value umax(std::numeric_limits<uint64_t>::max());
+  Value imin(std::numeric_limits<int64_t>::min());
+  Value negZero(-0.0);
+  Value yes(true);
+  Value one(1);
+
+  EXPECT_EQ(umax.kind(), Value::Kind::UInt);
+  EXPECT_EQ(*umax.asUInt(), std::numeric_limits<uint64_t>::max());
+  EXPECT_EQ(imin.kind(), Value::Kind::Int);
+  EXPECT_EQ(*imin.asInt(), std::numeric_limits<int64_t>::min());
+  ASSERT_TRUE(negZero.isDouble());
+  EXPECT_TRUE(std::signbit(*negZero.asDouble()));
+  EXPECT_TRUE(yes.isBool());
+  EXPECT_TRUE(one.isInt());
+
+  // A boolean is not the integer 1, and 1 is not 1.0, though each converts to the other.
+  EXPECT_FALSE(yes == one);
+  EXPECT_FALSE(one == Value(1.0));
+  EXPECT_EQ(yes.int64Value(), 1);
+  EXPECT_DOUBLE_EQ(one.doubleValue(), 1.0);
+
+  // Copies keep the kind.
+  Value copy = umax;
+  EXPECT_EQ(copy.kind(), Value::Kind::UInt);
+  Value arr = Array{umax, imin, negZero, yes};
+  Value arrCopy = arr;
+  EXPECT_EQ(arrCopy.at(0).kind(), Value::Kind::UInt);
+  EXPECT_TRUE(std::signbit(*arrCopy.at(2).asDouble()));
+  EXPECT_TRUE(arrCopy.at(3).isBool());
+}
+
+TEST(ValueTest, SignedAndUnsignedOfOneValueAreEqualAndHashAlike) {
+  EXPECT_EQ(Value(5), Value(uint64_t{5}));
+  EXPECT_EQ(Value(5).hash(), Value(uint64_t{5}).hash());
+  EXPECT_FALSE(Value(-1) == Value(std::numeric_limits<uint64_t>::max()));
+  EXPECT_EQ(Value(0.0), Value(-0.0));
+  EXPECT_EQ(Value(0.0).hash(), Value(-0.0).hash());
+}
+
+TEST(ValueTest, NumberConversionsClampAndTruncate) {
+  struct Case {
+    Value v;
+    int64_t i;
+    uint64_t u;
+    bool b;
+  };
+  const Case cases[] = {
+      {Value(3.9), 3, 3, true},
+      {Value(-3.9), -3, static_cast<uint64_t>(-3), true},
+      {Value(1e30), std::numeric_limits<int64_t>::max(), std::numeric_limits<uint64_t>::max(), true},
+      {Value(false), 0, 0, false},
+      {Value("12"), 0, 0, false},
+      {Value(), 0, 0, false},
+      {Value(std::nan("")), 0, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v.description());
+    EXPECT_EQ(c.v.int64Value(), c.i);
+    EXPECT_EQ(c.v.uint64Value(), c.u);
+    EXPECT_EQ(c.v.boolValue(), c.b);
+  }
+}
+
+TEST(ValueTest, DictionaryKeepsInsertionOrderAndResetKeepsPlace) {
+  Dictionary d;
+  d.set("b", 1);
+  d.set("a", 2);
+  d.set(3, "three");
+  d.set("c", 4);
+  d.set("a", 20);  // re-set: stays second
+
+  std::vector<Value> expected{"b", "a", 3, "c"};
+  EXPECT_EQ(d.keys(), expected);
+  EXPECT_EQ(d.get("a"), Value(20));
+  EXPECT_EQ(d.get(3), Value("three"));
+  EXPECT_TRUE(d.get("missing").isNil());
+
+  EXPECT_TRUE(d.remove("b"));
+  EXPECT_FALSE(d.remove("b"));
+  expected = {"a", 3, "c"};
+  EXPECT_EQ(d.keys(), expected);
+  // Lookups still work after removal shifted positions.
+  EXPECT_EQ(d.get("c"), Value(4));
+  d.set("b", 5);
+  expected = {"a", 3, "c", "b"};
+  EXPECT_EQ(d.keys(), expected);
+}
+
+TEST(ValueTest, DeepEquality) {
+  auto make = [] {
+    return Value(Dictionary{{"list", Array{1, "two", Dictionary{{"x", ns::Data{1, 2}}}}},
+                            {"date", ns::Date{100}},
+                            {"null", Value::null()}});
+  };
+  Value a = make();
+  Value b = make();
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a.hash(), b.hash());
+
+  // Dictionaries compare without regard to order.
+  Dictionary x{{"k1", 1}, {"k2", 2}};
+  Dictionary y{{"k2", 2}, {"k1", 1}};
+  EXPECT_EQ(Value(x), Value(y));
+  EXPECT_EQ(Value(x).hash(), Value(y).hash());
+
+  b.asDictionary()->find("list")->asArray()->at(2).asDictionary()->set("x", ns::Data{1, 3});
+  EXPECT_FALSE(a == b);
+  EXPECT_FALSE(Value() == Value::null());
+}
+
+TEST(ValueTest, CopiesAreIndependent) {
+  Value a = Array{1, 2};
+  Value b = a;
+  b.asArray()->push_back(3);
+  EXPECT_EQ(a.count(), 2u);
+  EXPECT_EQ(b.count(), 3u);
+}
+
+TEST(ValueTest, DescriptionIsReadable) {
+  Value v = Dictionary{{"name", "a b"}, {"n", 1}, {"list", Array{true, ns::Data{0xab}}}, {"none", Value::null()}};
+  EXPECT_EQ(v.description(),
+            "{\n    name = \"a b\";\n    n = 1;\n    list = (\n        true,\n        <ab>\n    );\n"
+            "    none = <null>;\n}");
+  EXPECT_EQ(Value(0.1).description(), "0.1");
+  EXPECT_EQ(Value().description(), "(nil)");
+}
