@@ -96,6 +96,8 @@ Value::Value(std::shared_ptr<Object> o) {
   if (o) v_ = std::move(o);
 }
 
+Value::Value(Dictionary d) : v_(std::make_unique<Dictionary>(std::move(d))) {}
+
 Value::Value(const Value& other) { *this = other; }
 
 Value& Value::operator=(const Value& other) {

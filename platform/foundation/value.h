@@ -32,50 +32,9 @@ namespace ns {
 
 class Object;
 class Value;
+class Dictionary;
 
 using Array = std::vector<Value>;
-
-// An insertion-ordered map from Value to Value. Lookups are hashed; iteration follows the order in
-// which keys were first set.
-class Dictionary {
- public:
-  using Entry = std::pair<Value, Value>;
-
-  Dictionary() = default;
-  Dictionary(std::initializer_list<Entry> entries);
-
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-
-  // The value for key, or nullptr when absent.
-  const Value* find(const Value& key) const;
-  Value* find(const Value& key);
-  bool contains(const Value& key) const { return find(key) != nullptr; }
-  // The value for key, or nil when absent.
-  Value get(const Value& key) const;
-
-  // Sets key to value. A key already present keeps its place in the order.
-  void set(Value key, Value value);
-  // Removes key; the order of the others is kept. Returns whether it was present.
-  bool remove(const Value& key);
-  void clear();
-
-  std::vector<Value> keys() const;
-  std::vector<Value> values() const;
-
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-  const std::vector<Entry>& entries() const { return entries_; }
-
-  friend bool operator==(const Dictionary& a, const Dictionary& b);
-
- private:
-  void rebuildIndex();
-  size_t indexOf(const Value& key) const;  // entries_.size() when absent
-
-  std::vector<Entry> entries_;
-  std::unordered_multimap<size_t, size_t> index_;  // hash of key -> position in entries_
-};
 
 // Marker of the explicit null value.
 struct Null {
@@ -105,7 +64,7 @@ class Value {
   Value(Data d) : v_(std::move(d)) {}
   Value(Date d) : v_(d) {}
   Value(Array a) : v_(std::make_unique<Array>(std::move(a))) {}
-  Value(Dictionary d) : v_(std::make_unique<Dictionary>(std::move(d))) {}
+  Value(Dictionary d);
   Value(std::shared_ptr<Object> o);
   template <typename T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>, int> = 0>
   Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
@@ -186,6 +145,48 @@ class Value {
   using Storage = std::variant<std::monostate, Null, bool, int64_t, uint64_t, double, std::string, Data, Date,
                                std::unique_ptr<Array>, std::unique_ptr<Dictionary>, std::shared_ptr<Object>>;
   Storage v_;
+};
+
+// An insertion-ordered map from Value to Value. Lookups are hashed; iteration follows the order in
+// which keys were first set.
+class Dictionary {
+ public:
+  using Entry = std::pair<Value, Value>;
+
+  Dictionary() = default;
+  Dictionary(std::initializer_list<Entry> entries);
+
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+  // The value for key, or nullptr when absent.
+  const Value* find(const Value& key) const;
+  Value* find(const Value& key);
+  bool contains(const Value& key) const { return find(key) != nullptr; }
+  // The value for key, or nil when absent.
+  Value get(const Value& key) const;
+
+  // Sets key to value. A key already present keeps its place in the order.
+  void set(Value key, Value value);
+  // Removes key; the order of the others is kept. Returns whether it was present.
+  bool remove(const Value& key);
+  void clear();
+
+  std::vector<Value> keys() const;
+  std::vector<Value> values() const;
+
+  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
+  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
+  const std::vector<Entry>& entries() const { return entries_; }
+
+  friend bool operator==(const Dictionary& a, const Dictionary& b);
+
+ private:
+  void rebuildIndex();
+  size_t indexOf(const Value& key) const;  // entries_.size() when absent
+
+  std::vector<Entry> entries_;
+  std::unordered_multimap<size_t, size_t> index_;  // hash of key -> position in entries_
 };
 
 // The kind's name ("nil", "int", "dictionary", ...), for messages.
