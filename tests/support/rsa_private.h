@@ -1,0 +1,26 @@
+// The operator's side of the built-in key pair: the private key matching the certificate compiled
+// into the system, and raw RSA decryption with it. Tests and the fake operator server use it to
+// read what the client encrypts. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "platform/foundation/data.h"
+
+namespace qmtest {
+
+// The private key in PEM form.
+std::string_view builtInPrivateKeyPem();
+
+// Raw RSA decryption of one block (no padding removed): the whole block, leading zero bytes
+// included. Empty when cipher is not exactly one block or does not decrypt.
+std::optional<ns::Data> rsaDecryptRaw(std::span<const uint8_t> cipher);
+
+// rsaDecryptRaw with the leading zero bytes dropped: the plain text as the client encrypted it,
+// as long as that did not itself start with zero bytes.
+std::optional<ns::Data> rsaDecryptText(std::span<const uint8_t> cipher);
+
+}  // namespace qmtest
