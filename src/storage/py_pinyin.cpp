@@ -21,8 +21,9 @@ struct Cache {
   std::vector<int16_t> last;
   std::vector<int16_t> first;
 
-  int16_t lastRow(char32_t c) const { return c < low || c > high ? -1 : last[c - low]; }
-  int16_t firstRow(char32_t c) const { return c < low || c > high ? -1 : first[c - low]; }
+  int16_t lastRow(char32_t c) const { return holds(c) ? last[c - low] : -1; }
+  int16_t firstRow(char32_t c) const { return holds(c) ? first[c - low] : -1; }
+  bool holds(char32_t c) const { return !last.empty() && c >= low && c <= high; }
 };
 
 std::mutex gCacheMutex;
