@@ -83,28 +83,37 @@ void ManualClock::advance(double seconds) {
   }
 }
 
+namespace {
+template <typename F>
+uint64_t addTokened(std::vector<std::pair<uint64_t, F>>& list, uint64_t& nextToken, F f) {
+  uint64_t token = nextToken++;
+  list.emplace_back(token, std::move(f));
+  return token;
+}
+template <typename F>
+void removeTokened(std::vector<std::pair<uint64_t, F>>& list, uint64_t token) {
+  std::erase_if(list, [&](const auto& entry) { return entry.first == token; });
+}
+}  // namespace
+
 uint64_t ManualClock::addObserver(Observer observer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  uint64_t token = nextToken_++;
-  observers_.emplace_back(token, std::move(observer));
-  return token;
+  return addTokened(observers_, nextToken_, std::move(observer));
 }
 
 void ManualClock::removeObserver(uint64_t token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::erase_if(observers_, [&](const auto& o) { return o.first == token; });
+  removeTokened(observers_, token);
 }
 
 uint64_t ManualClock::addSchedule(Schedule schedule) {
   std::lock_guard<std::mutex> lock(mutex_);
-  uint64_t token = nextToken_++;
-  schedules_.emplace_back(token, std::move(schedule));
-  return token;
+  return addTokened(schedules_, nextToken_, std::move(schedule));
 }
 
 void ManualClock::removeSchedule(uint64_t token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::erase_if(schedules_, [&](const auto& s) { return s.first == token; });
+  removeTokened(schedules_, token);
 }
 
 void ManualClock::notify(double t) {

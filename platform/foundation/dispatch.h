@@ -44,8 +44,8 @@ class Queue : public std::enable_shared_from_this<Queue> {
   // cancels it.
   std::shared_ptr<Timer> after(double delay, Block block);
   // A timer source: queues block start seconds from now, then every interval seconds, until the
-  // returned timer is invalidated; no block is queued after that. While one firing is still
-  // waiting in the queue, later firings are merged into it.
+  // returned timer is invalidated; a firing still waiting in the queue then does not run. While
+  // one firing is still waiting in the queue, later firings are merged into it.
   std::shared_ptr<Timer> scheduleTimer(double start, double interval, Block block);
   // Whether the calling code runs in a block of this queue ("am I on this queue"); for the main
   // queue, whether it runs on the main thread.

@@ -3,8 +3,8 @@
 //
 // Every set() tells every observer the old and the new value, even when they are equal and when
 // either is nil (an empty optional, a null pointer, a nil Value). Observers run synchronously on
-// the thread that sets, after the value has changed, in the order added; an observer added or
-// removed during a set takes effect from the next one.
+// the thread that sets, after the value has changed, in the order added; an observer added during
+// a set hears from the next one, one removed before its turn is not called.
 //
 // Ownership: an Observable lives inside the object whose property it is and cannot be copied;
 // observers are removed by id or by owner (typically `this` of the observing object, removed in

@@ -161,18 +161,29 @@ void OperationQueue::startMore() {
     }
   }
   for (auto& operation : starting) {
-    auto self = shared_from_this();
-    auto run = [self, operation] {
-      {
-        ScopedCurrentOperationQueue current(self.get());
-        operation->start();
+    // Frees the operation's slot however its block goes away: after running, or dropped unrun
+    // (the main loop reset between tests), when the operation is cancelled instead.
+    struct Slot {
+      Slot(std::shared_ptr<OperationQueue> q, std::shared_ptr<Operation> op)
+          : queue(std::move(q)), operation(std::move(op)) {}
+      Slot(const Slot&) = delete;
+      Slot& operator=(const Slot&) = delete;
+      ~Slot() {
+        if (!operation->started_) operation->cancel();
+        {
+          std::lock_guard<std::mutex> lock(queue->state_->mutex);
+          std::erase(queue->state_->running, operation);
+        }
+        queue->state_->cv.notify_all();
+        queue->startMore();
       }
-      {
-        std::lock_guard<std::mutex> lock(self->state_->mutex);
-        std::erase(self->state_->running, operation);
-      }
-      self->state_->cv.notify_all();
-      self->startMore();
+      std::shared_ptr<OperationQueue> queue;
+      std::shared_ptr<Operation> operation;
+    };
+    auto slot = std::make_shared<Slot>(shared_from_this(), operation);
+    auto run = [slot] {
+      ScopedCurrentOperationQueue current(slot->queue.get());
+      slot->operation->start();
     };
     if (onMainThread_) {
       RunLoop::main().perform(std::move(run));

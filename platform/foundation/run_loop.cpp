@@ -468,16 +468,23 @@ void RunLoop::end() {
 
 void RunLoop::resetMainForTesting() {
   RunLoop& loop = main();
-  std::deque<Block> dropped;
-  std::map<std::pair<double, uint64_t>, std::shared_ptr<Timer>> timers;
-  {
-    std::lock_guard<std::mutex> lock(loop.state_->mutex);
-    dropped.swap(loop.state_->queue);
-    timers.swap(loop.state_->timers);
-    loop.state_->wake = false;
-    loop.state_->stopRequested = false;
+  // Dropping a block may queue another (a queue handing its next piece of work on), so drop
+  // until nothing is left.
+  for (;;) {
+    std::deque<Block> dropped;
+    std::map<std::pair<double, uint64_t>, std::shared_ptr<Timer>> timers;
+    {
+      std::lock_guard<std::mutex> lock(loop.state_->mutex);
+      if (loop.state_->queue.empty() && loop.state_->timers.empty()) {
+        loop.state_->wake = false;
+        loop.state_->stopRequested = false;
+        return;
+      }
+      dropped.swap(loop.state_->queue);
+      timers.swap(loop.state_->timers);
+    }
+    for (auto& [key, timer] : timers) timer->invalidate();
   }
-  for (auto& [key, timer] : timers) timer->invalidate();
 }
 
 }  // namespace ns

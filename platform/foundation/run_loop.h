@@ -25,8 +25,8 @@ class RunLoop;
 // Ownership: a scheduled timer is kept alive by its run loop until it is invalidated (a one-shot
 // timer invalidates itself when it fires). Holders keep a shared_ptr to invalidate it later.
 // Threads: every method may be called from any thread. The block runs on the run loop's thread.
-// After invalidate() returns, the block is not started again (a call already running on the loop's
-// thread finishes) and is released.
+// Invalidated on that thread (its own block included), the timer never fires again; from another
+// thread, a firing the loop has already begun still runs. Invalidation releases the block.
 class Timer {
  public:
   using Block = std::function<void(Timer&)>;

@@ -126,6 +126,19 @@ TEST_F(OperationQueueTest, MainQueueRunsOperationsOnTheMainThreadInOrderWhenPump
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
 }
 
+TEST_F(OperationQueueTest, MainQueueWorkDroppedByAResetDoesNotBlockLaterWork) {
+  std::vector<int> ran;
+  auto first = std::make_shared<BlockOperation>([&] { ran.push_back(1); });
+  OperationQueue::mainQueue()->addOperation(first);
+  OperationQueue::mainQueue()->addOperation([&] { ran.push_back(2); });
+  ns::RunLoop::resetMainForTesting();
+  EXPECT_TRUE(first->isCancelled());
+  EXPECT_EQ(OperationQueue::mainQueue()->operationCount(), 0u);
+  OperationQueue::mainQueue()->addOperation([&] { ran.push_back(3); });
+  EXPECT_TRUE(pumpUntil([&] { return !ran.empty(); }));
+  EXPECT_EQ(ran, (std::vector<int>{3}));
+}
+
 TEST_F(OperationQueueTest, AQueueOutlivesItsLastHolderUntilItsWorkIsDone) {
   std::atomic<int> runs{0};
   ns::dispatch::Semaphore done;
