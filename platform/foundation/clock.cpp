@@ -46,25 +46,74 @@ void ManualClock::set(double t) {
 }
 
 void ManualClock::advance(double seconds) {
-  double t;
+  double target;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    now_ += seconds;
-    t = now_;
+    target = now_ + seconds;
+    if (!(seconds > 0)) {
+      now_ = target;
+    }
   }
-  notify(t);
+  if (!(seconds > 0)) {
+    notify(target);
+    return;
+  }
+  for (;;) {
+    double from;
+    std::vector<Schedule> schedules;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      from = now_;
+      for (const auto& s : schedules_) schedules.push_back(s.second);
+    }
+    // A nested advance() from an observer may already have carried the clock past the target.
+    if (from >= target) return;
+    double stop = target;
+    for (const auto& schedule : schedules) {
+      std::optional<double> due = schedule(from);
+      if (due && *due > from && *due < stop) stop = *due;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (now_ < stop) now_ = stop;
+      stop = now_;
+    }
+    notify(stop);
+    if (stop >= target) return;
+  }
 }
+
+namespace {
+template <typename F>
+uint64_t addTokened(std::vector<std::pair<uint64_t, F>>& list, uint64_t& nextToken, F f) {
+  uint64_t token = nextToken++;
+  list.emplace_back(token, std::move(f));
+  return token;
+}
+template <typename F>
+void removeTokened(std::vector<std::pair<uint64_t, F>>& list, uint64_t token) {
+  std::erase_if(list, [&](const auto& entry) { return entry.first == token; });
+}
+}  // namespace
 
 uint64_t ManualClock::addObserver(Observer observer) {
   std::lock_guard<std::mutex> lock(mutex_);
-  uint64_t token = nextToken_++;
-  observers_.emplace_back(token, std::move(observer));
-  return token;
+  return addTokened(observers_, nextToken_, std::move(observer));
 }
 
 void ManualClock::removeObserver(uint64_t token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::erase_if(observers_, [&](const auto& o) { return o.first == token; });
+  removeTokened(observers_, token);
+}
+
+uint64_t ManualClock::addSchedule(Schedule schedule) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return addTokened(schedules_, nextToken_, std::move(schedule));
+}
+
+void ManualClock::removeSchedule(uint64_t token) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  removeTokened(schedules_, token);
 }
 
 void ManualClock::notify(double t) {
