@@ -9,6 +9,7 @@
 
 namespace {
 
+using jsontest::array;
 using jsontest::describe;
 using jsontest::identical;
 using ns::Array;
@@ -36,8 +37,6 @@ struct Case {
   Value expected;       // nil when the parse must fail
   std::string message;  // the failure's message
 };
-
-Value array(std::initializer_list<Value> items) { return Value(Array(items)); }
 
 // Names the case instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -12,6 +12,7 @@
 
 namespace {
 
+using jsontest::array;
 using jsontest::describe;
 using jsontest::identical;
 using ns::Array;
@@ -31,8 +32,6 @@ struct Case {
   std::string expected;  // text, or the failure's message
   bool fails;
 };
-
-Value array(std::initializer_list<Value> items) { return Value(Array(items)); }
 
 // Names the case instead of dumping its bytes.
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "platform/foundation/value.h"
@@ -36,6 +37,8 @@ inline bool identical(const ns::Value& a, const ns::Value& b) {
     default: return a == b;
   }
 }
+
+inline ns::Value array(std::initializer_list<ns::Value> items) { return ns::Value(ns::Array(items)); }
 
 // Shows kinds, so that a failed comparison explains itself.
 inline std::string describe(const ns::Value& v) {
