@@ -347,11 +347,11 @@ static void describe(const Value& v, std::string& out, int indent) {
       }
       out += "(\n";
       for (size_t i = 0; i < a.size(); ++i) {
-        out += pad + "    ";
+        out.append(pad).append("    ");
         describe(a[i], out, indent + 1);
         out += i + 1 < a.size() ? ",\n" : "\n";
       }
-      out += pad + ")";
+      out.append(pad).append(")");
       break;
     }
     case K::Dictionary: {
@@ -362,13 +362,13 @@ static void describe(const Value& v, std::string& out, int indent) {
       }
       out += "{\n";
       for (const auto& e : d) {
-        out += pad + "    ";
+        out.append(pad).append("    ");
         describe(e.first, out, indent + 1);
         out += " = ";
         describe(e.second, out, indent + 1);
         out += ";\n";
       }
-      out += pad + "}";
+      out.append(pad).append("}");
       break;
     }
     case K::Object: out += (*v.asObject())->description(); break;
