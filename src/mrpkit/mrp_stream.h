@@ -150,6 +150,8 @@ class MrpInputStream : public MrpStream {
  public:
   MrpInputStream(const uint8_t* buffer, size_t length);
   explicit MrpInputStream(const ns::Data& data) : MrpInputStream(data.data(), data.size()) {}
+  // The stream keeps no copy: a temporary would be gone before the first read.
+  explicit MrpInputStream(ns::Data&&) = delete;
   MrpInputStream(const MrpInputStream&) = delete;
   MrpInputStream& operator=(const MrpInputStream&) = delete;
 
