@@ -1,0 +1,220 @@
+// The tagged binary encoding of every server call: values carry a head of one or two bytes (a tag
+// 0-255 and a type code) followed by their payload. Integers are big-endian at their smallest
+// size; floats and doubles are little-endian.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/foundation/data.h"
+#include "platform/foundation/value.h"
+#include "src/mrpkit/mrp_pair.h"
+
+class MrpObject;
+
+inline constexpr int TBE_TYPE_INT1 = 0;
+inline constexpr int TBE_TYPE_INT2 = 1;
+inline constexpr int TBE_TYPE_INT4 = 2;
+inline constexpr int TBE_TYPE_INT8 = 3;
+inline constexpr int TBE_TYPE_FLOAT = 4;
+inline constexpr int TBE_TYPE_DOUBLE = 5;
+inline constexpr int TBE_TYPE_STRING1 = 6;
+inline constexpr int TBE_TYPE_STRING4 = 7;
+inline constexpr int TBE_TYPE_MAP = 8;
+inline constexpr int TBE_TYPE_LIST = 9;
+inline constexpr int TBE_TYPE_STRUCT_S = 10;
+inline constexpr int TBE_TYPE_STRUCT_E = 11;
+inline constexpr int TBE_TYPE_ZERO = 12;
+inline constexpr int TBE_TYPE_SIMPLE_LIST = 13;
+// headType of an input stream that has not seen a head yet.
+inline constexpr int TBE_TYPE_NONE = 14;
+
+// How deep lists, maps and structs may nest, in either direction. Deeper data fails the encode
+// or decode instead of exhausting the stack.
+inline constexpr int kMrpMaxNesting = 64;
+
+// MrpStream: what both streams share: a buffer, its size and a cursor. For the writer the size is
+// the capacity and the cursor the count of bytes written; for the reader the size is the length
+// of the data and the cursor the read position. A stream is used by one thread at a time.
+class MrpStream {
+ public:
+  virtual ~MrpStream() = default;
+
+  const uint8_t* streamBuffer() const { return buffer_; }
+  int32_t streamSize() const { return size_; }
+  int32_t cursor() const { return cursor_; }
+
+  // The stream's bytes; the base has none.
+  virtual std::optional<ns::Data> data() const { return std::nullopt; }
+  // One line with the class name, size and cursor, for logs.
+  std::string description() const;
+
+ protected:
+  virtual const char* streamClassName() const { return "MrpStream"; }
+
+  const uint8_t* buffer_ = nullptr;
+  int32_t size_ = 0;
+  int32_t cursor_ = 0;
+};
+
+// MrpOutputStream: writes values into a buffer that it owns and grows by doubling.
+//
+// Writes of values handed in as ns::Value check their kind: a value of a kind the encoding cannot
+// carry, or an absent value that is required, fails the stream. So does growing past 2^31-1
+// bytes or nesting deeper than kMrpMaxNesting. Failure is sticky: every later write does nothing
+// and data() gives nothing, so a failed encode produces no bytes.
+class MrpOutputStream : public MrpStream {
+ public:
+  // A 4096-byte buffer.
+  MrpOutputStream();
+  // A buffer of bufferSize bytes; 0 or less becomes 1.
+  explicit MrpOutputStream(int32_t bufferSize);
+  MrpOutputStream(const MrpOutputStream&) = delete;
+  MrpOutputStream& operator=(const MrpOutputStream&) = delete;
+
+  // Sized so that a value of n payload bytes and its heads fit without growing.
+  static MrpOutputStream streamWithCapability(int32_t n);
+
+  // A copy of the bytes written; nothing once the stream failed.
+  std::optional<ns::Data> data() const override;
+  bool failed() const { return failed_; }
+
+  // Ensures k more bytes fit: the capacity doubles until they do.
+  bool preventBufferOverflow(int64_t k);
+
+  // Raw writes, without a head.
+  void writeTag(int tag, int type);
+  void writeInt1(int8_t v);
+  void writeInt2(int16_t v);
+  void writeInt4(int32_t v);
+  void writeInt8(int64_t v);
+  void writeBytes(const void* bytes, size_t size);
+
+  // A signed integer at its smallest size; 0 is the bare ZERO head.
+  void writeInt(int64_t v, int tag);
+  void writeFloat(float v, int tag);
+  void writeDouble(double v, int tag);
+
+  // Values of known type, always present.
+  void writeString(std::string_view s, int tag);
+  void writeData(const ns::Data& d, int tag);
+  // The object's fields between a begin and an end head.
+  void writeObject(const MrpObject& object, int tag);
+
+  // Values as ns::Value. A nil value writes nothing unless required (then the stream fails); a
+  // value of another kind fails the stream. Each returns false when the stream has failed.
+  // Doubles are written as doubles, every other number as a signed 64-bit integer.
+  bool writeNumber(const ns::Value& v, int tag, bool required);
+  bool writeString(const ns::Value& v, int tag, bool required);
+  bool writeData(const ns::Value& v, int tag, bool required);
+  bool writeObject(const ns::Value& v, int tag, bool required);
+  bool writeArray(const ns::Value& v, int tag, bool required);
+  bool writeDictionary(const ns::Value& v, int tag, bool required);
+  // By kind, in this order: dictionary, array, number, struct object, string, data.
+  bool writeAnything(const ns::Value& v, int tag, bool required);
+
+  // Marks the encode as failed (a packer that meets a value it cannot write).
+  void fail(const char* why);
+
+  // Overwrites 4 bytes at offset, big-endian (a length prefix known only at the end).
+  void patchInt4(int32_t offset, int32_t v);
+
+ protected:
+  const char* streamClassName() const override { return "MrpOutputStream"; }
+
+ private:
+  bool writeAbsent(const ns::Value& v, bool required, bool& done);
+  bool enter();
+  void leave() { --depth_; }
+  void put(const void* bytes, size_t size);
+
+  std::vector<uint8_t> storage_;
+  bool failed_ = false;
+  int depth_ = 0;
+};
+
+// MrpInputStream: reads values from bytes that the caller keeps alive and unchanged for the
+// stream's life; it copies out only strings and byte arrays.
+//
+// Every field read yields a value, yields nil (an optional field whose tag is not next: nothing
+// is consumed), or fails. A failure is sticky: failed() turns true, a diagnostic line is logged,
+// and every later read yields nil without reading, so the caller of a top-level decode checks
+// failed() once and hands out nothing partial. Decoding never allocates by a declared count and
+// never nests deeper than kMrpMaxNesting.
+class MrpInputStream : public MrpStream {
+ public:
+  MrpInputStream(const uint8_t* buffer, size_t length);
+  explicit MrpInputStream(const ns::Data& data) : MrpInputStream(data.data(), data.size()) {}
+  // The stream keeps no copy: a temporary would be gone before the first read.
+  explicit MrpInputStream(ns::Data&&) = delete;
+  MrpInputStream(const MrpInputStream&) = delete;
+  MrpInputStream& operator=(const MrpInputStream&) = delete;
+
+  std::optional<ns::Data> data() const override;
+  bool failed() const { return failed_; }
+  // Bytes left after the cursor.
+  int64_t remaining() const { return int64_t{size_} - cursor_; }
+
+  // The last head seen: TBE_TYPE_NONE and tag 0 before any.
+  int headType() const { return headType_; }
+  void setHeadType(int type) { headType_ = type; }
+  int headTag() const { return headTag_; }
+
+  // Parses the head at the cursor without moving; false at the end of the data.
+  bool peakHead();
+  // Parses the head and moves past it; false (and a failed stream) when none is left.
+  bool readHead();
+
+  // Raw payload of the head just read; the head's type must match. 0 on failure.
+  int8_t readInt1();
+  int16_t readInt2();
+  int32_t readInt4();
+  int64_t readInt8();
+  float readFloat();
+  double readDouble();
+
+  // The next head must carry tag. Integers are sign-extended; ZERO gives 0. 0 on failure.
+  int64_t readInt(int tag);
+  float readFloat(int tag);
+  double readDouble(int tag);
+
+  // Fields. A number arrives as an integer (ns::Value int) or a double; strings must be UTF-8
+  // (invalid bytes give nil, the cursor still moves past them).
+  ns::Value readNumber(int tag, bool required);
+  ns::Value readString(int tag, bool required);
+  ns::Value readData(int tag, bool required);
+  // A struct: a new instance of cls (an MrpObject class), filled by its unpack, then the rest of
+  // the struct skipped to its end head.
+  std::shared_ptr<MrpObject> readObject(int tag, bool required, const ns::Class& cls);
+  ns::Value readArray(int tag, bool required, const MrpDescriptor& element);
+  ns::Value readDictionary(int tag, bool required, const MrpPair& pair);
+  // By descriptor: a pair with a key reads a map, one without a list; a class reads a number,
+  // string, struct or data; any other class or none gives nil without reading.
+  ns::Value readAnything(int tag, bool required, const MrpDescriptor& description);
+
+  // Marks the decode as failed and logs the line.
+  void fail(const std::string& line);
+
+ protected:
+  const char* streamClassName() const override { return "MrpInputStream"; }
+
+ private:
+  // Whether the field with tag is next; if so its head has been read. A required field that is
+  // not next fails the stream.
+  bool field(int tag, bool required, const char* op);
+  bool take(int64_t n, const char* op);
+  bool skipToStructEnd();
+  bool skipBytesPayload(const char* op, int32_t& start);
+  bool enter(const char* op);
+  void leave() { --depth_; }
+
+  bool failed_ = false;
+  int headType_ = TBE_TYPE_NONE;
+  int headTag_ = 0;
+  int depth_ = 0;
+};
