@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 
 jobs=$(nproc)
-build=${QM_BUILD_DIR:-build/ci}
+build=${QM_BUILD_DIR:-build-ci}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
@@ -17,7 +17,7 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # A label or name filter means a developer's partial run: skip the fuzz stage.
 [ $# -gt 0 ] && exit 0
 
-fuzz=${QM_FUZZ_BUILD_DIR:-build/fuzz}
+fuzz=${QM_FUZZ_BUILD_DIR:-build-fuzz}
 cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON -DQM_TESTS=OFF -DQM_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j "$jobs" --target fuzz_all
