@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/foundation/log.h"
+#include "src/storage/sq_text.h"
 
 NS_DEFINE_CLASS(SQDatabase, ns::Object)
 
@@ -23,15 +24,6 @@ double steadySeconds() {
 std::string traceText(const ns::Value& value) {
   if (const std::string* s = value.asString()) return *s;
   return value.description();
-}
-
-std::string doubledQuotes(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    out += c;
-    if (c == '\'') out += '\'';
-  }
-  return out;
 }
 
 // Clears the in-use mark however the statement run ends.
@@ -85,23 +77,18 @@ std::string SQDatabase::sqlitePath() const { return databasePath_ ? *databasePat
 
 bool SQDatabase::open() {
   if (db_) return true;
-  int rc = sqlite3_open(sqlitePath().c_str(), &db_);
-  if (rc != SQLITE_OK) {
-    if (logsErrors_) ns::logf("error opening!: %d", rc);
-    sqlite3_close(db_);  // SQLite hands out a handle even when opening fails
-    db_ = nullptr;
-    return false;
-  }
-  if (maxBusyRetryTimeInterval_ > 0) setMaxBusyRetryTimeInterval(maxBusyRetryTimeInterval_);
-  return true;
+  return didOpen(sqlite3_open(sqlitePath().c_str(), &db_));
 }
 
 bool SQDatabase::openWithFlags(int flags) {
   if (db_) return true;
-  int rc = sqlite3_open_v2(sqlitePath().c_str(), &db_, flags, nullptr);
+  return didOpen(sqlite3_open_v2(sqlitePath().c_str(), &db_, flags, nullptr));
+}
+
+bool SQDatabase::didOpen(int rc) {
   if (rc != SQLITE_OK) {
     if (logsErrors_) ns::logf("error opening!: %d", rc);
-    sqlite3_close(db_);
+    sqlite3_close(db_);  // SQLite hands out a handle even when opening fails
     db_ = nullptr;
     return false;
   }
@@ -602,6 +589,21 @@ bool SQDatabase::rollback() {
   return ok;
 }
 
+void SQDatabase::inTransactionBlock(bool deferred, const std::function<void(bool& rollback)>& block) {
+  if (deferred) {
+    beginDeferredTransaction();
+  } else {
+    beginTransaction();
+  }
+  bool shouldRollback = false;
+  if (block) block(shouldRollback);
+  if (shouldRollback) {
+    rollback();
+  } else {
+    commit();
+  }
+}
+
 bool SQDatabase::runSavePointStatement(const std::string& sql, ns::ErrorPtr* outErr) {
   ns::ErrorPtr error;
   bool ok = runUpdate(sql, {}, nullptr, &error);
@@ -610,20 +612,23 @@ bool SQDatabase::runSavePointStatement(const std::string& sql, ns::ErrorPtr* out
 }
 
 bool SQDatabase::startSavePointWithName(const std::string& name, ns::ErrorPtr* outErr) {
-  return runSavePointStatement("savepoint '" + doubledQuotes(name) + "';", outErr);
+  return runSavePointStatement("savepoint '" + sqtext::doubled(name, '\'') + "';", outErr);
 }
 
 bool SQDatabase::releaseSavePointWithName(const std::string& name, ns::ErrorPtr* outErr) {
-  return runSavePointStatement("release savepoint '" + doubledQuotes(name) + "';", outErr);
+  return runSavePointStatement("release savepoint '" + sqtext::doubled(name, '\'') + "';", outErr);
 }
 
 bool SQDatabase::rollbackToSavePointWithName(const std::string& name, ns::ErrorPtr* outErr) {
-  return runSavePointStatement("rollback transaction to savepoint '" + doubledQuotes(name) + "';", outErr);
+  return runSavePointStatement("rollback transaction to savepoint '" + sqtext::doubled(name, '\'') + "';", outErr);
 }
 
 ns::ErrorPtr SQDatabase::inSavePoint(const std::function<void(bool& rollback)>& block) {
   static std::atomic<long> savePointIndex{0};
-  std::string name = "dbSavePoint" + std::to_string(savePointIndex.fetch_add(1));
+  return inSavePointNamed("dbSavePoint" + std::to_string(savePointIndex.fetch_add(1)), block);
+}
+
+ns::ErrorPtr SQDatabase::inSavePointNamed(const std::string& name, const std::function<void(bool& rollback)>& block) {
   ns::ErrorPtr error;
   if (!startSavePointWithName(name, &error)) return error;
   bool shouldRollback = false;

@@ -183,6 +183,10 @@ class SQDatabase : public ns::Object {
   // Runs block inside a fresh save point; setting its flag rolls the block's changes back. The
   // error of the last step that failed, or nullptr.
   ns::ErrorPtr inSavePoint(const std::function<void(bool& rollback)>& block);
+  // The same under a name of the caller's choosing.
+  ns::ErrorPtr inSavePointNamed(const std::string& name, const std::function<void(bool& rollback)>& block);
+  // Runs block inside an exclusive (or deferred) transaction, committed unless it sets rollback.
+  void inTransactionBlock(bool deferred, const std::function<void(bool& rollback)>& block);
 
   // A formatter of the given pattern in GMT and "en_US"; nullptr for an unusable pattern.
   static std::shared_ptr<SQDateFormatter> storeableDateFormat(const std::string& format);
@@ -317,6 +321,7 @@ class SQDatabase : public ns::Object {
                       Prepared& out, ns::ErrorPtr* outErr);
   void bindObject(const ns::Value& value, int column, sqlite3_stmt* statement);
   std::shared_ptr<SQStatement> cachedStatementForQuery(const std::string& query);
+  bool didOpen(int rc);
   void warnInUse() const;
   void trackStatement(const std::shared_ptr<SQStatement>& statement);
   bool runSavePointStatement(const std::string& sql, ns::ErrorPtr* outErr);

@@ -7,14 +7,9 @@
 
 #include "platform/foundation/dispatch.h"
 #include "src/storage/sq_database.h"
+#include "src/storage/sq_text.h"
 
 namespace {
-
-std::string lowercased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // The 64 bits of an integer argument, so that narrowing keeps the platform's wrap-around.
 uint64_t bitsOf(const ns::Value& value) {
@@ -26,23 +21,23 @@ uint64_t bitsOf(const ns::Value& value) {
 constexpr std::array<std::string_view, 18> kSpecifiers = {"lld", "llu", "ld", "lu", "hi", "hu", "qi", "qu", "@",
                                                           "c",   "s",   "d",  "D",  "i",  "u",  "U",  "f",  "g"};
 
-ns::Value converted(std::string_view spec, const ns::Value& arg) {
-  if (spec == "@") return arg;
-  if (spec == "c") {
+ns::Value converted(std::string_view specifier, const ns::Value& arg) {
+  if (specifier == "@") return arg;
+  if (specifier == "c") {
     if (arg.isString() || arg.isNothing()) return arg;
     return ns::Value(std::string(1, static_cast<char>(bitsOf(arg))));
   }
-  if (spec == "s") {
+  if (specifier == "s") {
     if (arg.isString() || arg.isNothing()) return arg;
     return ns::Value(arg.description());
   }
-  if (spec == "d" || spec == "D" || spec == "i") return ns::Value(static_cast<int32_t>(bitsOf(arg)));
-  if (spec == "u" || spec == "U") return ns::Value(static_cast<uint32_t>(bitsOf(arg)));
-  if (spec == "hi") return ns::Value(static_cast<int16_t>(bitsOf(arg)));
-  if (spec == "hu") return ns::Value(static_cast<uint16_t>(bitsOf(arg)));
-  if (spec == "qi" || spec == "ld" || spec == "lld") return ns::Value(static_cast<int64_t>(bitsOf(arg)));
-  if (spec == "qu" || spec == "lu" || spec == "llu") return ns::Value(bitsOf(arg));
-  if (spec == "f") return ns::Value(arg.doubleValue());
+  if (specifier == "d" || specifier == "D" || specifier == "i") return ns::Value(static_cast<int32_t>(bitsOf(arg)));
+  if (specifier == "u" || specifier == "U") return ns::Value(static_cast<uint32_t>(bitsOf(arg)));
+  if (specifier == "hi") return ns::Value(static_cast<int16_t>(bitsOf(arg)));
+  if (specifier == "hu") return ns::Value(static_cast<uint16_t>(bitsOf(arg)));
+  if (specifier == "qi" || specifier == "ld" || specifier == "lld") return ns::Value(static_cast<int64_t>(bitsOf(arg)));
+  if (specifier == "qu" || specifier == "lu" || specifier == "llu") return ns::Value(bitsOf(arg));
+  if (specifier == "f") return ns::Value(arg.doubleValue());
   return ns::Value(static_cast<double>(static_cast<float>(arg.doubleValue())));  // "g"
 }
 
@@ -59,30 +54,30 @@ void SQDatabase::extractSQL(std::string_view format, const ns::Array& args, std:
     }
     std::string_view rest = format.substr(i + 1);
     if (rest.empty()) break;  // a lone "%" at the end is dropped
-    std::string_view spec;
+    std::string_view specifier;
     for (std::string_view candidate : kSpecifiers) {
       if (rest.starts_with(candidate)) {
-        spec = candidate;
+        specifier = candidate;
         break;
       }
     }
-    if (spec.empty()) {
+    if (specifier.empty()) {
       sql += rest.front();
       ++i;
       continue;
     }
-    i += spec.size();
+    i += specifier.size();
     if (nextArg >= args.size()) {
       sql += '?';  // no argument left: the bind count check refuses the statement
       continue;
     }
     const ns::Value& arg = args[nextArg++];
-    if (spec == "@" && arg.isNil()) {
+    if (specifier == "@" && arg.isNil()) {
       sql += "NULL";
       continue;
     }
     sql += '?';
-    bound.push_back(converted(spec, arg));
+    bound.push_back(converted(specifier, arg));
   }
 }
 
@@ -122,7 +117,7 @@ void SQDatabase::deliverOnMainQueue(RowCallback callback, std::optional<ns::Dict
 
 bool SQDatabase::tableExists(const std::string& tableName) {
   auto rs = executeQuery("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?",
-                         lowercased(tableName));
+                         sqtext::lowercased(tableName));
   if (!rs) return false;
   bool found = rs->next();
   rs->close();
@@ -137,22 +132,17 @@ std::shared_ptr<SQResultSet> SQDatabase::getSchema() {
 
 std::shared_ptr<SQResultSet> SQDatabase::getTableSchema(const std::string& tableName) {
   // The name goes inside a quoted literal: a quote in it is doubled rather than ending the text.
-  std::string quoted;
-  for (char c : tableName) {
-    quoted += c;
-    if (c == '\'') quoted += '\'';
-  }
-  return executeQuery("pragma table_info('" + quoted + "')");
+  return executeQuery("pragma table_info('" + sqtext::doubled(tableName, '\'') + "')");
 }
 
 bool SQDatabase::columnExistsInTableWithName(const std::string& columnName, const std::string& tableName) {
   auto rs = getTableSchema(tableName);
   if (!rs) return false;
-  std::string wanted = lowercased(columnName);
+  std::string wanted = sqtext::lowercased(columnName);
   bool found = false;
   while (!found && rs->next()) {
     auto name = rs->stringForColumn("name");
-    found = name && lowercased(*name) == wanted;
+    found = name && sqtext::lowercased(*name) == wanted;
   }
   rs->close();
   return found;

@@ -115,21 +115,13 @@ void SQDatabasePool::inDatabase(const DatabaseBlock& block) {
 
 void SQDatabasePool::runInTransaction(const TransactionBlock& block, bool deferred) {
   auto db = this->db();
-  bool shouldRollback = false;
   if (db) {
-    if (deferred) {
-      db->beginDeferredTransaction();
-    } else {
-      db->beginTransaction();
-    }
-  }
-  if (block) block(db, shouldRollback);
-  if (db) {
-    if (shouldRollback) {
-      db->rollback();
-    } else {
-      db->commit();
-    }
+    db->inTransactionBlock(deferred, [&](bool& rollback) {
+      if (block) block(db, rollback);
+    });
+  } else if (block) {
+    bool ignored = false;
+    block(db, ignored);
   }
   pushDatabaseBackInPool(db);
 }
@@ -142,11 +134,10 @@ ns::ErrorPtr SQDatabasePool::inSavePoint(const TransactionBlock& block) {
   std::string name = "savePoint" + std::to_string(savePointIndex.fetch_add(1));
   auto db = this->db();
   ns::ErrorPtr error;
-  if (db && db->startSavePointWithName(name, &error)) {
-    bool shouldRollback = false;
-    if (block) block(db, shouldRollback);
-    if (shouldRollback) db->rollbackToSavePointWithName(name, &error);
-    db->releaseSavePointWithName(name, &error);
+  if (db) {
+    error = db->inSavePointNamed(name, [&](bool& rollback) {
+      if (block) block(db, rollback);
+    });
   }
   pushDatabaseBackInPool(db);
   return error;

@@ -74,21 +74,14 @@ bool SQDatabaseQueue::runInTransaction(const TransactionBlock& block, bool defer
   if (refusedReentry()) return false;
   queue_->sync([&] {
     auto db = database();
-    bool shouldRollback = false;
-    if (db) {
-      if (deferred) {
-        db->beginDeferredTransaction();
-      } else {
-        db->beginTransaction();
-      }
+    if (!db) {
+      bool ignored = false;
+      if (block) block(db, ignored);
+      return;
     }
-    if (block) block(db, shouldRollback);
-    if (!db) return;
-    if (shouldRollback) {
-      db->rollback();
-    } else {
-      db->commit();
-    }
+    db->inTransactionBlock(deferred, [&](bool& rollback) {
+      if (block) block(db, rollback);
+    });
   });
   return true;
 }
@@ -103,11 +96,10 @@ ns::ErrorPtr SQDatabaseQueue::inSavePoint(const TransactionBlock& block) {
   queue_->sync([&] {
     std::string name = "savePoint" + std::to_string(savePointIndex.fetch_add(1));
     auto db = database();
-    if (!db || !db->startSavePointWithName(name, &error)) return;
-    bool shouldRollback = false;
-    if (block) block(db, shouldRollback);
-    if (shouldRollback) db->rollbackToSavePointWithName(name, &error);
-    db->releaseSavePointWithName(name, &error);
+    if (!db) return;
+    error = db->inSavePointNamed(name, [&](bool& rollback) {
+      if (block) block(db, rollback);
+    });
   });
   return error;
 }

@@ -4,14 +4,9 @@
 #include "platform/foundation/log.h"
 #include "src/storage/grv_sqdb_table_scheme.h"
 #include "src/storage/sq_database.h"
+#include "src/storage/sq_text.h"
 
 namespace {
-
-std::string lowercased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 // A name as SQL text: plain names stay as they are (so ordinary statements read as written);
 // names with other characters, or that are keywords, are quoted.
@@ -22,12 +17,7 @@ std::string quotedIdentifier(const std::string& name) {
     plain = plain && word;
   }
   if (plain && !sqlite3_keyword_check(name.data(), static_cast<int>(name.size()))) return name;
-  std::string quoted = "\"";
-  for (char c : name) {
-    quoted += c;
-    if (c == '"') quoted += '"';
-  }
-  return quoted + "\"";
+  return "\"" + sqtext::doubled(name, '"') + "\"";
 }
 
 const char* typeText(int type) {
@@ -103,7 +93,7 @@ bool SQDatabase::createTable(const GRVSQDBTableScheme& scheme) {
       const auto& oldColumns = old->columnNameToIndexMap();
       ns::Dictionary parameters;
       for (const auto& column : scheme.columnScheme()) {
-        auto it = oldColumns.find(lowercased(column.columnName()));
+        auto it = oldColumns.find(sqtext::lowercased(column.columnName()));
         parameters.set(column.columnName(), it != oldColumns.end() ? old->objectForColumnIndex(it->second) : ns::Value(""));
       }
       if (!executeUpdateWithParameterDictionary(insert, parameters)) {

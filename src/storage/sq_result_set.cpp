@@ -4,17 +4,8 @@
 
 #include "platform/foundation/log.h"
 #include "src/storage/sq_database.h"
+#include "src/storage/sq_text.h"
 #include "src/storage/sq_statement.h"
-
-namespace {
-
-std::string lowercased(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<SQResultSet> SQResultSet::resultSetWithStatement(std::shared_ptr<SQStatement> statement,
                                                                  std::shared_ptr<SQDatabase> parent) {
@@ -87,7 +78,7 @@ const std::unordered_map<std::string, int>& SQResultSet::columnNameToIndexMap() 
     for (int i = 0; i < count; ++i) {
       const char* name = sqlite3_column_name(statement_->statement(), i);
       // The first of two like-named columns wins, as a lookup by name reads the first.
-      columnNameToIndexMap_.emplace(lowercased(name ? name : ""), i);
+      columnNameToIndexMap_.emplace(sqtext::lowercased(name ? name : ""), i);
     }
     columnMapBuilt_ = true;
   }
@@ -96,7 +87,7 @@ const std::unordered_map<std::string, int>& SQResultSet::columnNameToIndexMap() 
 
 int SQResultSet::columnIndexForName(const std::string& columnName) {
   const auto& map = columnNameToIndexMap();
-  auto it = map.find(lowercased(columnName));
+  auto it = map.find(sqtext::lowercased(columnName));
   if (it != map.end()) return it->second;
   if (logsErrors()) ns::log("Warning: I could not find the column named '" + columnName + "'.");
   return -1;
@@ -220,27 +211,22 @@ bool SQResultSet::columnIndexIsNull(int columnIdx) const {
   return !validColumn(columnIdx) || sqlite3_column_type(statement_->statement(), columnIdx) == SQLITE_NULL;
 }
 
-std::optional<ns::Dictionary> SQResultSet::resultDictionary() const {
+std::optional<ns::Dictionary> SQResultSet::rowDictionary(bool lowercaseKeys) const {
   int count = columnCount();
   if (count <= 0) {
     if (logsErrors()) ns::log("Warning: There seem to be no columns in this set.");
     return std::nullopt;
   }
   ns::Dictionary row;
-  for (int i = 0; i < count; ++i) row.set(columnNameForIndex(i), objectForColumnIndex(i));
+  for (int i = 0; i < count; ++i) {
+    std::string name = columnNameForIndex(i);
+    row.set(lowercaseKeys ? sqtext::lowercased(name) : name, objectForColumnIndex(i));
+  }
   return row;
 }
 
-std::optional<ns::Dictionary> SQResultSet::resultDict() const {
-  int count = columnCount();
-  if (count <= 0) {
-    if (logsErrors()) ns::log("Warning: There seem to be no columns in this set.");
-    return std::nullopt;
-  }
-  ns::Dictionary row;
-  for (int i = 0; i < count; ++i) row.set(lowercased(columnNameForIndex(i)), objectForColumnIndex(i));
-  return row;
-}
+std::optional<ns::Dictionary> SQResultSet::resultDictionary() const { return rowDictionary(false); }
+std::optional<ns::Dictionary> SQResultSet::resultDict() const { return rowDictionary(true); }
 
 void SQResultSet::kvcMagic(const std::function<void(const std::string& key, const std::string& text)>& setter) const {
   if (!setter) return;

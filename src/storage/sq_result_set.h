@@ -90,6 +90,7 @@ class SQResultSet {
  private:
   SQResultSet(std::shared_ptr<SQStatement> statement, std::shared_ptr<SQDatabase> parent);
   bool validColumn(int columnIdx) const;
+  std::optional<ns::Dictionary> rowDictionary(bool lowercaseKeys) const;
   bool logsErrors() const;
 
   std::shared_ptr<SQDatabase> parentDB_;
