@@ -150,7 +150,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
       from->view()->removeFromSuperview();
     }
     if (to && isViewLoaded()) install(to);
-    if (!to && bar_) bar_->setTopItem(nullptr);
+    if (bar_) bar_->setTopItem(to ? to->navigationItem() : nullptr);
     settle();
     return;
   }
