@@ -11,8 +11,8 @@ namespace ui {
 
 class Font {
  public:
-  static constexpr const char* kSystemFontName = ".HelveticaNeueInterface-Regular";
-  static constexpr const char* kBoldSystemFontName = ".HelveticaNeueInterface-MediumP4";
+  static constexpr const char* kSystemFontName = "System";
+  static constexpr const char* kBoldSystemFontName = "System-Bold";
 
   // The system font of 17 points.
   Font() = default;
