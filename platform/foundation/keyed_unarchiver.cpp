@@ -79,6 +79,26 @@ struct KeyedUnarchiver::Impl {
   std::vector<State> state;
   std::vector<Value> decoded;
   std::vector<size_t> cost;  // decoded size of each finished value, charged again on reuse
+  std::vector<uint32_t> references;  // how many UIDs of the archive point at each object
+
+  void countReferences() {
+    references.assign(objects->size(), 0);
+    auto count = [&](const Value& v) {
+      if (auto uid = uidValue(v); uid && *uid < references.size() && references[*uid] < UINT32_MAX) ++references[*uid];
+    };
+    auto scan = [&](const Value& v) {
+      count(v);
+      if (const Array* a = v.asArray()) {
+        for (const Value& e : *a) count(e);
+      }
+    };
+    for (const auto& entry : *top) scan(entry.second);
+    for (const Value& o : *objects) {
+      if (const Dictionary* d = o.asDictionary()) {
+        for (const auto& entry : *d) scan(entry.second);
+      }
+    }
+  }
   std::unordered_map<std::string, const Class*> classes;
 
   const Dictionary& container() const { return open.empty() ? *top : *open.back(); }
@@ -149,9 +169,15 @@ struct KeyedUnarchiver::Impl {
     if (!charge(size)) return Value();
     Value out = shaped(fields, chain, depth + 1, size);
     if (self.failed()) return Value();
-    state[index] = kDone;
-    decoded[index] = out;
-    cost[index] = size;
+    // Objects keep their identity; other values are kept only when referenced again, so a
+    // tree of arrays is not copied once per level.
+    if (out.isObject() || references[index] > 1) {
+      state[index] = kDone;
+      decoded[index] = out;
+      cost[index] = size;
+    } else {
+      state[index] = kFresh;
+    }
     return out;
   }
 
@@ -297,6 +323,7 @@ KeyedUnarchiver::KeyedUnarchiver(const Data& data, const PropertyListLimits& lim
   impl_->state.assign(count, Impl::kFresh);
   impl_->decoded.resize(count);
   impl_->cost.assign(count, 0);
+  impl_->countReferences();
 }
 
 KeyedUnarchiver::~KeyedUnarchiver() = default;

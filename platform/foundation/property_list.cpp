@@ -29,7 +29,7 @@ std::optional<uint64_t> uidValue(const Value& value) {
 }
 
 size_t PropertyListLimits::decodedBudget(size_t inputSize) const {
-  const size_t base = 4u << 20;
+  const size_t base = 1u << 20;
   size_t relative = inputSize > (SIZE_MAX - base) / 64 ? SIZE_MAX : base + inputSize * 64;
   return std::min(maxDecodedSize, relative);
 }

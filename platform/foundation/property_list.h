@@ -62,9 +62,9 @@ struct PropertyListLimits {
   size_t maxInputSize = 64u << 20;
   // Deepest nesting of arrays and dictionaries (the outermost container is depth 1).
   size_t maxDepth = 256;
-  // Upper bound of the decoded tree's size in bytes (about 16 a value plus string and data
-  // bytes). The bound actually used is the smaller of this and 4 MiB + 64 times the input size,
-  // so a tiny input cannot make a huge tree.
+  // Upper bound of the decoded tree's size in bytes (32 a value plus string and data bytes).
+  // The bound actually used is the smaller of this and 1 MiB + 64 times the input size, so a tiny
+  // input cannot make a huge tree.
   size_t maxDecodedSize = 256u << 20;
 
   size_t decodedBudget(size_t inputSize) const;

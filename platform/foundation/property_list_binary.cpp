@@ -263,7 +263,8 @@ class BinaryReader {
     if (!readTrailer()) return Value();
     busy_.assign(count_, 0);
     Value out = readObject(top_, 0);
-    return failed_ ? Value() : out;
+    if (failed_) return Value();
+    return out;
   }
 
  private:
@@ -450,7 +451,8 @@ class BinaryReader {
       out = std::move(a);
     }
     busy_[index] = 0;
-    return failed_ ? Value() : out;
+    if (failed_) return Value();
+    return out;
   }
 
   const uint8_t* d_;

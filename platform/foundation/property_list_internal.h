@@ -10,7 +10,7 @@
 namespace ns::plist_detail {
 
 // Cost of one decoded value besides its bytes, for the decoded-size budget.
-inline constexpr size_t kValueCost = 16;
+inline constexpr size_t kValueCost = 32;
 
 // What is left of the decoded-size budget of one read.
 class Budget {
