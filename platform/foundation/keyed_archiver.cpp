@@ -269,10 +269,11 @@ void KeyedArchiver::finishEncoding() {
   if (impl_->finished) return;
   impl_->finished = true;
   if (error_) return;
-  Dictionary root{{"$version", kArchiveVersion},
-                  {"$archiver", kArchiverName},
-                  {"$top", std::move(impl_->top)},
-                  {"$objects", std::move(impl_->objects)}};
+  Dictionary root;  // set one by one: an initializer list would copy the whole table
+  root.set("$version", kArchiveVersion);
+  root.set("$archiver", kArchiverName);
+  root.set("$top", std::move(impl_->top));
+  root.set("$objects", std::move(impl_->objects));
   ErrorPtr plistError;
   impl_->data = PropertyListSerialization::dataWithPropertyList(Value(std::move(root)), format_, &plistError);
   if (!impl_->data) error_ = coderError(kCoderInvalidValueError, plistError ? plistError->description() : "");

@@ -2,6 +2,7 @@
 // key, string, data (Base64), date (ISO 8601 in UTC), integer, real, true and false. The reader
 // takes only what these files contain: no external entities, no entity declarations, and the
 // DOCTYPE is skipped unread.
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -35,6 +36,14 @@ std::string base64Encode(const Data& data) {
   return out;
 }
 
+// The value of each Base64 character, -1 for the others.
+constexpr auto kSextets = [] {
+  std::array<int8_t, 256> table{};
+  table.fill(-1);
+  for (int i = 0; i < 64; ++i) table[static_cast<unsigned char>(kBase64[i])] = static_cast<int8_t>(i);
+  return table;
+}();
+
 // Whitespace anywhere is ignored and padding is optional; any other stray character fails.
 bool base64Decode(std::string_view text, Data& out) {
   uint32_t acc = 0;
@@ -46,9 +55,9 @@ bool base64Decode(std::string_view text, Data& out) {
       padding = true;
       continue;
     }
-    const char* p = std::strchr(kBase64, c);
-    if (!p || c == '\0' || padding) return false;
-    acc = (acc << 6) | static_cast<uint32_t>(p - kBase64);
+    const int sextet = kSextets[static_cast<unsigned char>(c)];
+    if (sextet < 0 || padding) return false;
+    acc = (acc << 6) | static_cast<uint32_t>(sextet);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
