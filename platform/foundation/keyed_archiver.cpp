@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "platform/foundation/keyed_archive_internal.h"
+#include "platform/foundation/property_list_internal.h"
 
 namespace ns {
 
@@ -17,7 +18,8 @@ ErrorPtr coderError(int64_t code, const std::string& reason) {
   const char* description = code == kCoderInvalidValueError
                                 ? "The data couldn't be written because it isn't in the correct format."
                                 : "The data couldn't be read because it isn't in the correct format.";
-  return Error::make(kCocoaErrorDomain, code, {{kLocalizedDescriptionKey, description}, {"NSDebugDescription", reason}});
+  return Error::make(kCocoaErrorDomain, code,
+                     {{kLocalizedDescriptionKey, description}, {"NSDebugDescription", reason}});
 }
 
 }  // namespace archive_detail
@@ -32,17 +34,8 @@ struct ArchiverNames {
 };
 
 ArchiverNames& globalNames() {
-  static ArchiverNames* n = new ArchiverNames;  // used from static destructors' callers too
+  static ArchiverNames* n = new ArchiverNames;  // never destroyed: archives may outlive statics
   return *n;
-}
-
-std::string shortestReal(double d) {
-  char buf[40];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    if (std::strtod(buf, nullptr) == d) break;
-  }
-  return buf;
 }
 
 }  // namespace
@@ -239,12 +232,14 @@ void KeyedArchiver::encodeDouble(double value, std::string_view key) { put(key, 
 void KeyedArchiver::encodeBytes(const Data& bytes, std::string_view key) { put(key, Value(bytes)); }
 
 void KeyedArchiver::encodeCGSize(Size size, std::string_view key) {
-  put(key, Value("{" + shortestReal(size.width) + ", " + shortestReal(size.height) + "}"));
+  using plist_detail::formatReal;
+  put(key, Value("{" + formatReal(size.width) + ", " + formatReal(size.height) + "}"));
 }
 
 void KeyedArchiver::encodeUIEdgeInsets(EdgeInsets insets, std::string_view key) {
-  put(key, Value("{" + shortestReal(insets.top) + ", " + shortestReal(insets.left) + ", " +
-                 shortestReal(insets.bottom) + ", " + shortestReal(insets.right) + "}"));
+  using plist_detail::formatReal;
+  put(key, Value("{" + formatReal(insets.top) + ", " + formatReal(insets.left) + ", " + formatReal(insets.bottom) +
+                 ", " + formatReal(insets.right) + "}"));
 }
 
 void KeyedArchiver::setClassName(const std::string& name, const Class& cls) {

@@ -18,7 +18,7 @@ struct UnarchiverClasses {
 };
 
 UnarchiverClasses& globalClasses() {
-  static UnarchiverClasses* c = new UnarchiverClasses;
+  static UnarchiverClasses* c = new UnarchiverClasses;  // never destroyed, as the class registry
   return *c;
 }
 
@@ -153,14 +153,18 @@ struct KeyedUnarchiver::Impl {
       case K::Double:
       case K::String:
       case K::Data: {
-        size = plist_detail::kValueCost + (raw.isString() ? raw.asString()->size() : raw.isData() ? raw.asData()->size() : 0);
+        size = plist_detail::kValueCost;
+        if (raw.isString()) size += raw.asString()->size();
+        if (raw.isData()) size += raw.asData()->size();
         if (!charge(size)) return Value();
         return raw;
       }
       case K::Dictionary: break;
       default: return fail(std::string("archived object is a bare ") + kindName(raw.kind()));
     }
-    if (depth + 1 > std::min(limits.maxDepth, kMaxObjectDepth)) return fail("archived objects nest deeper than the limit");
+    if (depth + 1 > std::min(limits.maxDepth, kMaxObjectDepth)) {
+      return fail("archived objects nest deeper than the limit");
+    }
     const Dictionary& fields = *raw.asDictionary();
     std::vector<std::string> chain;
     if (!classChain(fields, chain)) return Value();

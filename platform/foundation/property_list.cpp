@@ -43,9 +43,9 @@ ErrorPtr readError(const std::string& reason) {
 }
 
 ErrorPtr writeError(const std::string& reason) {
+  const char* description = "The data couldn't be written because it isn't in the correct format.";
   return Error::make(kCocoaErrorDomain, kPropertyListWriteInvalidError,
-                     {{kLocalizedDescriptionKey, "The data couldn't be written because it isn't in the correct format."},
-                      {"NSDebugDescription", reason}});
+                     {{kLocalizedDescriptionKey, description}, {"NSDebugDescription", reason}});
 }
 
 }  // namespace plist_detail

@@ -416,7 +416,9 @@ class BinaryReader {
     if (size < 8) return Value(static_cast<int64_t>(be(pos, size)));
     if (size == 8) return Value(static_cast<int64_t>(be(pos, 8)));
     uint64_t high = be(pos, 8), lowWord = be(pos + 8, 8);
-    if (high == 0) return lowWord > static_cast<uint64_t>(INT64_MAX) ? Value(lowWord) : Value(static_cast<int64_t>(lowWord));
+    if (high == 0) {
+      return lowWord > static_cast<uint64_t>(INT64_MAX) ? Value(lowWord) : Value(static_cast<int64_t>(lowWord));
+    }
     if (high == ~uint64_t{0} && (lowWord >> 63)) return Value(static_cast<int64_t>(lowWord));
     return fail("integer out of range");
   }
@@ -447,7 +449,9 @@ class BinaryReader {
     } else {
       Array a;
       a.reserve(count);
-      for (uint64_t i = 0; i < count && !failed_; ++i) a.push_back(readObject(be(pos + i * refSize_, refSize_), depth + 1));
+      for (uint64_t i = 0; i < count && !failed_; ++i) {
+        a.push_back(readObject(be(pos + i * refSize_, refSize_), depth + 1));
+      }
       out = std::move(a);
     }
     busy_[index] = 0;

@@ -34,6 +34,9 @@ class Budget {
 ErrorPtr readError(const std::string& reason);
 ErrorPtr writeError(const std::string& reason);
 
+// The shortest text that reads back as the same double; "nan", "inf" and "-inf" for the others.
+std::string formatReal(double d);
+
 Value readBinary(const Data& data, const PropertyListLimits& limits, std::string& failure);
 std::optional<Data> writeBinary(const Value& plist, const PropertyListLimits& limits, std::string& failure);
 

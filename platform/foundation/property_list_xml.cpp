@@ -137,19 +137,6 @@ bool parseDate(std::string_view s, Date& out) {
   return true;
 }
 
-std::string formatReal(double d) {
-  if (std::isnan(d)) return "nan";
-  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
-  char buf[40];
-  for (int precision = 1; precision <= 17; ++precision) {
-    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
-    double back = 0;
-    std::from_chars(buf, buf + std::strlen(buf), back);
-    if (back == d) break;
-  }
-  return buf;
-}
-
 std::string_view trim(std::string_view s) {
   const char* ws = " \t\r\n";
   size_t b = s.find_first_not_of(ws);
@@ -631,6 +618,19 @@ class XmlReader {
 };
 
 }  // namespace
+
+std::string formatReal(double d) {
+  if (std::isnan(d)) return "nan";
+  if (std::isinf(d)) return d > 0 ? "inf" : "-inf";
+  char buf[40];
+  for (int precision = 1; precision <= 17; ++precision) {
+    std::snprintf(buf, sizeof buf, "%.*g", precision, d);
+    double back = 0;
+    std::from_chars(buf, buf + std::strlen(buf), back);
+    if (back == d) break;
+  }
+  return buf;
+}
 
 Value readXml(const Data& data, const PropertyListLimits& limits, std::string& failure) {
   return XmlReader(data, limits, failure).read();

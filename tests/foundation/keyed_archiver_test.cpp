@@ -207,7 +207,8 @@ TEST(KeyedArchiverTest, ValuesArchiveInThePlatformShapes) {
   EXPECT_EQ(dict["NS.keys"].count(), original.count());
   EXPECT_EQ(dict["NS.objects"].count(), original.count());
   const Value dictClass = objects.at(*ns::uidValue(dict["$class"]));
-  EXPECT_EQ(dictClass, Value(Dictionary{{"$classname", "NSDictionary"}, {"$classes", Array{"NSDictionary", "NSObject"}}}));
+  EXPECT_EQ(dictClass,
+            Value(Dictionary{{"$classname", "NSDictionary"}, {"$classes", Array{"NSDictionary", "NSObject"}}}));
   // Strings and numbers stand as themselves; a date is an object with its time since 2001.
   auto dates = objectsOfClass(plist, "NSDate");
   ASSERT_EQ(dates.size(), 1u);
@@ -530,33 +531,43 @@ TEST(KeyedArchiverTest, DamagedArchivesFailWithAnError) {
   const size_t cardClass = *ns::uidValue(plist["$objects"].at(cardAt)["$class"]);
   const size_t arrayAt = objectsOfClass(plist, "NSArray").at(0);
   const size_t dictAt = objectsOfClass(plist, "NSDictionary").at(0);
-  auto field = [&](const char* key, Value v) {
-    return damaged(valid, [&](Value&, Array& o) { o[cardAt].asDictionary()->set(key, v); });
+  // The archive with one entry of object `at` set (nil removes it); kRoot edits the list itself.
+  constexpr size_t kRoot = SIZE_MAX;
+  auto with = [&](size_t at, const char* key, Value v) {
+    return damaged(valid, [&](Value& p, Array& o) {
+      Dictionary& d = *(at == kRoot ? p : o[at]).asDictionary();
+      if (v.isNil()) {
+        d.remove(key);
+      } else {
+        d.set(key, v);
+      }
+    });
   };
+  using ns::UID;
 
   const std::vector<std::pair<const char*, Data>> cases = {
-      {"class not registered", damaged(valid, [&](Value&, Array& o) { o[cardClass].asDictionary()->set("$classname", "NoSuchClass"); })},
-      {"class without coding", damaged(valid, [&](Value&, Array& o) { o[cardClass].asDictionary()->set("$classname", "Plain"); })},
-      {"class entry without a name", damaged(valid, [&](Value&, Array& o) { o[cardClass].asDictionary()->remove("$classname"); })},
-      {"class chain of numbers", damaged(valid, [&](Value&, Array& o) { o[cardClass].asDictionary()->set("$classes", Array{1}); })},
-      {"class given as text", field("$class", "Card")},
-      {"class reference out of range", field("$class", ns::UID::make(5000))},
-      {"object field out of range", field("friendA", ns::UID::make(5000))},
-      {"object field refers to its object", field("friendA", ns::UID::make(cardAt))},
-      {"object field holds a plain value", field("friendA", "a")},
-      {"typed field of the wrong kind", field("level", "high")},
-      {"bytes field of the wrong kind", field("raw", 3)},
-      {"root out of range", damaged(valid, [&](Value& p, Array&) { p.asDictionary()->set("$top", Dictionary{{"root", ns::UID::make(900)}}); })},
-      {"array contains itself", damaged(valid, [&](Value&, Array& o) { o[arrayAt].asDictionary()->set("NS.objects", Array{ns::UID::make(arrayAt)}); })},
-      {"array of plain values", damaged(valid, [&](Value&, Array& o) { o[arrayAt].asDictionary()->set("NS.objects", Array{1}); })},
-      {"array list not an array", damaged(valid, [&](Value&, Array& o) { o[arrayAt].asDictionary()->set("NS.objects", "x"); })},
-      {"keys and objects of unequal length", damaged(valid, [&](Value&, Array& o) { o[dictAt].asDictionary()->set("NS.keys", Array{}); })},
+      {"class not registered", with(cardClass, "$classname", "NoSuchClass")},
+      {"class without coding", with(cardClass, "$classname", "Plain")},
+      {"class entry without a name", with(cardClass, "$classname", Value())},
+      {"class chain of numbers", with(cardClass, "$classes", Array{1})},
+      {"class given as text", with(cardAt, "$class", "Card")},
+      {"class reference out of range", with(cardAt, "$class", UID::make(5000))},
+      {"object without a class", with(cardAt, "$class", Value())},
+      {"object field out of range", with(cardAt, "friendA", UID::make(5000))},
+      {"object field refers to its object", with(cardAt, "friendA", UID::make(cardAt))},
+      {"object field holds a plain value", with(cardAt, "friendA", "a")},
+      {"typed field of the wrong kind", with(cardAt, "level", "high")},
+      {"bytes field of the wrong kind", with(cardAt, "raw", 3)},
+      {"root out of range", with(kRoot, "$top", Dictionary{{"root", UID::make(900)}})},
+      {"array contains itself", with(arrayAt, "NS.objects", Array{UID::make(arrayAt)})},
+      {"array of plain values", with(arrayAt, "NS.objects", Array{1})},
+      {"array list not an array", with(arrayAt, "NS.objects", "x")},
+      {"keys and objects of unequal length", with(dictAt, "NS.keys", Array{})},
+      {"another archiver", with(kRoot, "$archiver", "Other")},
+      {"no version", with(kRoot, "$version", Value())},
+      {"top not a dictionary", with(kRoot, "$top", Array{})},
       {"object is a bare array", damaged(valid, [&](Value&, Array& o) { o[cardAt] = Array{}; })},
-      {"object without a class", damaged(valid, [&](Value&, Array& o) { o[cardAt].asDictionary()->remove("$class"); })},
-      {"another archiver", damaged(valid, [&](Value& p, Array&) { p.asDictionary()->set("$archiver", "Other"); })},
-      {"no version", damaged(valid, [&](Value& p, Array&) { p.asDictionary()->remove("$version"); })},
       {"no objects", damaged(valid, [&](Value&, Array& o) { o.clear(); })},
-      {"top not a dictionary", damaged(valid, [&](Value& p, Array&) { p.asDictionary()->set("$top", Array{}); })},
       {"not an archive", *ns::PropertyListSerialization::dataWithPropertyList(Array{1}, ns::PropertyListFormat::Binary)},
       {"nesting past the limit", chainArchive(400, 1)},
       {"expansion bomb", chainArchive(40, 2)},

@@ -98,7 +98,8 @@ TEST_P(PropertyListFormats, ValuesThatAreNotPropertyListsAreRefused) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Both, PropertyListFormats, ::testing::Values(PropertyListFormat::XML, PropertyListFormat::Binary),
+INSTANTIATE_TEST_SUITE_P(Both, PropertyListFormats,
+                         ::testing::Values(PropertyListFormat::XML, PropertyListFormat::Binary),
                          [](const auto& info) { return info.param == PropertyListFormat::XML ? "XML" : "Binary"; });
 
 TEST(BinaryPropertyListTest, FractionalDatesAndSharedValuesRoundTrip) {
@@ -175,7 +176,7 @@ TEST(BinaryPropertyListTest, DamagedListsFailWithAnError) {
   for (uint8_t i = 0; i < 40; ++i) bomb.push_back({0xA2, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 1)});
   bomb.push_back({0x51, 'x'});
   std::vector<Data> deep;
-  for (uint16_t i = 0; i < 300; ++i) deep.push_back({0xA1, static_cast<uint8_t>((i + 1) >> 8), static_cast<uint8_t>(i + 1)});
+  for (uint16_t i = 1; i <= 300; ++i) deep.push_back({0xA1, static_cast<uint8_t>(i >> 8), static_cast<uint8_t>(i)});
   deep.push_back({0x51, 'x'});
 
   const std::vector<std::pair<const char*, Data>> cases = {
