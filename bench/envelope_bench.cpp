@@ -2,24 +2,12 @@
 // 20-secret reply envelope decoded down to the application models.
 #include <benchmark/benchmark.h>
 
-#include "platform/foundation/log.h"
+#include "bench/quiet_log.h"
 #include "src/api/api.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/mrpkit/mrp_packet.h"
 
 namespace {
-
-// The codec logs every 4-byte integer it writes; keep those lines in memory, emptied now and then.
-class QuietLog {
- public:
-  void tick() {
-    if (++count_ % 1024 == 0) capture_.clear();
-  }
-
- private:
-  ns::LogCapture capture_;
-  size_t count_ = 0;
-};
 
 std::shared_ptr<ZARNSecretListReq> feedRequest() {
   auto user = std::make_shared<ZARNUserId>();
