@@ -10,6 +10,7 @@ namespace ns {
 struct Class::Mutable {
   std::mutex mutex;
   Factory factory;
+  bool supportsCoding = false;
   std::unordered_map<std::string, Method> methods;
 };
 
@@ -79,6 +80,19 @@ void Class::setFactory(Factory factory) const {
   mutable_->factory = std::move(factory);
 }
 
+bool Class::supportsCoding() const {
+  for (const Class* c = this; c; c = c->superclass_) {
+    std::lock_guard<std::mutex> lock(c->mutable_->mutex);
+    if (c->mutable_->supportsCoding) return true;
+  }
+  return false;
+}
+
+void Class::setSupportsCoding(bool supports) const {
+  std::lock_guard<std::mutex> lock(mutable_->mutex);
+  mutable_->supportsCoding = supports;
+}
+
 void Class::addMethod(const std::string& selector, Method method) const {
   std::lock_guard<std::mutex> lock(mutable_->mutex);
   mutable_->methods[selector] = std::move(method);
@@ -111,5 +125,16 @@ Value Object::perform(const std::string& selector, const Array& arguments) {
   const Class::Method* m = objectClass().method(selector);
   return m ? (*m)(*this, arguments) : Value();
 }
+
+void Object::encodeWithCoder(KeyedArchiver&) const {}
+bool Object::initWithCoder(KeyedUnarchiver&) { return true; }
+
+namespace detail {
+const Class& defineCodable(const std::string& name, const Class* superclass, Class::Factory factory) {
+  const Class& cls = Class::define(name, superclass, std::move(factory));
+  cls.setSupportsCoding(true);
+  return cls;
+}
+}  // namespace detail
 
 }  // namespace ns

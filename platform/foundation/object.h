@@ -7,11 +7,16 @@
 //
 // Calls by name (script natives, selectors named in URLs or texts) go through the table of named
 // methods that a class fills explicitly with Class::addMethod; nothing else is dynamic.
+//
+// Keyed archiving: a class takes part by defining itself with NS_DEFINE_CODABLE_CLASS (which also
+// registers it when the program starts, so an archive can name it before any code has touched it)
+// and overriding Object::encodeWithCoder and Object::initWithCoder. See keyed_archiver.h.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/foundation/value.h"
@@ -19,6 +24,8 @@
 namespace ns {
 
 class Object;
+class KeyedArchiver;
+class KeyedUnarchiver;
 
 class Class {
  public:
@@ -42,6 +49,11 @@ class Class {
   std::shared_ptr<Object> create() const;
   bool canCreate() const;
   void setFactory(Factory factory) const;
+
+  // Whether instances may be written to and read from keyed archives: this class or an ancestor
+  // was marked (NS_DEFINE_CODABLE_CLASS marks it). Unarchivers instantiate only such classes.
+  bool supportsCoding() const;
+  void setSupportsCoding(bool supports) const;
 
   // Named methods, looked up along the superclass chain.
   void addMethod(const std::string& selector, Method method) const;
@@ -76,6 +88,14 @@ class Object : public std::enable_shared_from_this<Object> {
   bool respondsTo(const std::string& selector) const { return objectClass().method(selector) != nullptr; }
   // nil when the class has no such method.
   Value perform(const std::string& selector, const Array& arguments = {});
+
+  // Keyed archiving hooks, used only for classes that support coding (Class::supportsCoding).
+  // encodeWithCoder writes the object's fields with the coder's typed calls; a subclass calls its
+  // base class's version first. initWithCoder runs on a fresh default-constructed instance and
+  // reads the same keys back (a missing key reads as 0, false or nil); answering false makes the
+  // object decode as nil. Neither may keep the coder past the call.
+  virtual void encodeWithCoder(KeyedArchiver& coder) const;
+  virtual bool initWithCoder(KeyedUnarchiver& coder);
 };
 
 }  // namespace ns
@@ -104,7 +124,22 @@ class Object : public std::enable_shared_from_this<Object> {
     return cls;                                                                              \
   }
 
+// Same as NS_DEFINE_CLASS for a class whose instances travel in keyed archives: marks the class
+// as supporting coding and registers it when the program starts.
+#define NS_DEFINE_CODABLE_CLASS(Name, Super) NS_DEFINE_CODABLE_CLASS_NAMED(Name, Super, #Name)
+
+#define NS_DEFINE_CODABLE_CLASS_NAMED(Name, Super, ClassName)                                 \
+  static_assert(std::is_default_constructible_v<Name>, "a codable class is created empty");  \
+  const ::ns::Class& Name::staticClass() {                                                   \
+    static const ::ns::Class& cls = ::ns::detail::defineCodable(                             \
+        ClassName, &Super::staticClass(), ::ns::detail::factoryFor<Name>());                  \
+    return cls;                                                                              \
+  }                                                                                          \
+  [[maybe_unused]] static const bool ns_codable_registered_##Name = (Name::staticClass(), true);
+
 namespace ns::detail {
+const Class& defineCodable(const std::string& name, const Class* superclass, Class::Factory factory);
+
 template <typename T>
 Class::Factory factoryFor() {
   if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {

@@ -1,0 +1,84 @@
+#include "platform/ui/alert_view.h"
+
+#include <algorithm>
+
+namespace ui {
+
+NS_DEFINE_CLASS_NAMED(AlertView, View, "UIAlertView")
+
+namespace {
+std::vector<std::shared_ptr<AlertView>>& shown() {
+  static std::vector<std::shared_ptr<AlertView>> alerts;
+  return alerts;
+}
+}  // namespace
+
+AlertView::AlertView(std::string title, std::string message, const std::shared_ptr<AlertViewDelegate>& delegate,
+                     std::string cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+    : title_(std::move(title)), message_(std::move(message)), delegate_(delegate) {
+  if (!cancelButtonTitle.empty()) {
+    cancelIndex_ = 0;
+    buttons_.push_back(std::move(cancelButtonTitle));
+  }
+  for (auto& other : otherButtonTitles) buttons_.push_back(std::move(other));
+}
+
+int64_t AlertView::addButtonWithTitle(std::string title) {
+  buttons_.push_back(std::move(title));
+  return numberOfButtons() - 1;
+}
+
+std::string AlertView::buttonTitleAtIndex(int64_t index) const {
+  if (index < 0 || index >= numberOfButtons()) return {};
+  return buttons_[static_cast<size_t>(index)];
+}
+
+int64_t AlertView::firstOtherButtonIndex() const {
+  int64_t first = cancelIndex_ == 0 ? 1 : 0;
+  return first < numberOfButtons() ? first : -1;
+}
+
+void AlertView::show() {
+  if (visible_) return;
+  visible_ = true;
+  shown().push_back(std::static_pointer_cast<AlertView>(shared_from_this()));
+}
+
+void AlertView::dismiss(int64_t index) {
+  auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
+  if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, index);
+  visible_ = false;
+  auto& list = shown();
+  list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+  if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, index);
+}
+
+void AlertView::dismissWithClickedButtonIndex(int64_t buttonIndex, bool) {
+  if (!visible_) return;
+  dismiss(buttonIndex);
+}
+
+bool AlertView::pressButton(int64_t index) {
+  if (!visible_ || index < 0 || index >= numberOfButtons()) return false;
+  auto keep = shared_from_this();
+  if (auto d = delegate()) d->alertViewClickedButtonAtIndex(*this, index);
+  dismiss(index);
+  if (handler_) {
+    auto handler = handler_;
+    handler(*this, index);
+  }
+  return true;
+}
+
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() { return shown(); }
+
+std::shared_ptr<AlertView> AlertView::lastVisibleAlertView() {
+  return shown().empty() ? nullptr : shown().back();
+}
+
+void AlertView::resetForTesting() {
+  for (auto& alert : shown()) alert->visible_ = false;
+  shown().clear();
+}
+
+}  // namespace ui

@@ -1,0 +1,43 @@
+#include "platform/ui/device.h"
+
+#include "platform/device/device_facts.h"
+#include "platform/foundation/notification_center.h"
+
+namespace ui {
+
+NS_DEFINE_CLASS_NAMED(Device, ns::Object, "UIDevice")
+
+namespace {
+std::shared_ptr<Device>& slot() {
+  static std::shared_ptr<Device> device = std::make_shared<Device>();
+  return device;
+}
+}  // namespace
+
+std::shared_ptr<Device> Device::currentDevice() { return slot(); }
+
+void Device::resetForTesting() {
+  slot() = std::make_shared<Device>();
+  dev::DeviceFacts::resetForTesting();
+}
+
+std::string Device::systemName() const { return dev::DeviceFacts::shared().systemName(); }
+void Device::setSystemName(std::string name) { dev::DeviceFacts::shared().setSystemName(std::move(name)); }
+std::string Device::systemVersion() const { return dev::DeviceFacts::shared().systemVersion(); }
+void Device::setSystemVersion(std::string version) {
+  dev::DeviceFacts::shared().setSystemVersion(std::move(version));
+}
+
+std::string Device::model() const {
+  if (!model_.empty()) return model_;
+  return idiom_ == UserInterfaceIdiom::Pad ? "iPad" : "iPhone";
+}
+
+void Device::setOrientation(DeviceOrientation orientation) {
+  if (orientation == orientation_) return;
+  orientation_ = orientation;
+  ns::NotificationCenter::defaultCenter().postNotificationName(UIDeviceOrientationDidChangeNotification,
+                                                               shared_from_this());
+}
+
+}  // namespace ui

@@ -1,0 +1,80 @@
+// ui::Label: a view that shows text in one font and colour: alignment, number of lines, line
+// break mode, highlighted colour, shadow. Sized by the kit's text metrics.
+//
+// Headless: the text is kept, not drawn; drawRect calls drawTextInRect with the text rectangle,
+// the hook subclasses that draw their own text override. Labels take no touches by default.
+// Threads: main thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/font.h"
+#include "platform/ui/text_metrics.h"
+#include "platform/ui/view.h"
+
+namespace ui {
+
+// The platform's text alignments (left 0, centre 1, right 2, justified 3, natural 4).
+enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
+
+class Label : public View {
+  NS_DECLARE_CLASS(Label)
+ public:
+  Label();
+  explicit Label(const gfx::Rect& frame);
+
+  const std::string& text() const { return text_; }
+  virtual void setText(std::string text);
+  const Font& font() const { return font_; }
+  void setFont(const Font& font);
+  const gfx::Color& textColor() const { return textColor_; }
+  virtual void setTextColor(const gfx::Color& color);
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment a) { alignment_ = a; }
+  // 0 means as many as the text needs.
+  int64_t numberOfLines() const { return numberOfLines_; }
+  void setNumberOfLines(int64_t n);
+  LineBreakMode lineBreakMode() const { return lineBreakMode_; }
+  void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
+  bool isHighlighted() const { return highlighted_; }
+  virtual void setHighlighted(bool h);
+  const std::optional<gfx::Color>& highlightedTextColor() const { return highlightedTextColor_; }
+  void setHighlightedTextColor(std::optional<gfx::Color> c) { highlightedTextColor_ = std::move(c); }
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool e) { enabled_ = e; }
+  const std::optional<gfx::Color>& shadowColor() const { return shadowColor_; }
+  void setShadowColor(std::optional<gfx::Color> c) { shadowColor_ = std::move(c); }
+  gfx::Size shadowOffset() const { return shadowOffset_; }
+  void setShadowOffset(gfx::Size s) { shadowOffset_ = s; }
+  bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }
+  void setAdjustsFontSizeToFitWidth(bool a) { adjustsFontSize_ = a; }
+  double minimumScaleFactor() const { return minimumScaleFactor_; }
+  void setMinimumScaleFactor(double f) { minimumScaleFactor_ = f; }
+
+  // The text's size wrapped to size.width (unlimited when 0) within numberOfLines.
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  // Where the text sits in bounds: its measured height, centred vertically.
+  virtual gfx::Rect textRectForBounds(const gfx::Rect& bounds, int64_t numberOfLines) const;
+  virtual void drawTextInRect(const gfx::Rect& /*rect*/) {}
+  void drawRect(const gfx::Rect& rect) override;
+
+  std::string outlineText() const override { return text_; }
+
+ private:
+  std::string text_;
+  Font font_;
+  gfx::Color textColor_ = gfx::Color::blackColor();
+  TextAlignment alignment_ = TextAlignment::Left;
+  int64_t numberOfLines_ = 1;
+  LineBreakMode lineBreakMode_ = LineBreakMode::TruncateTail;
+  bool highlighted_ = false;
+  std::optional<gfx::Color> highlightedTextColor_;
+  bool enabled_ = true;
+  std::optional<gfx::Color> shadowColor_;
+  gfx::Size shadowOffset_{0, -1};
+  bool adjustsFontSize_ = false;
+  double minimumScaleFactor_ = 0;
+};
+
+}  // namespace ui

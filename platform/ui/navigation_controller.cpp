@@ -1,0 +1,184 @@
+#include "platform/ui/navigation_controller.h"
+
+#include <algorithm>
+
+#include "platform/foundation/log.h"
+#include "platform/ui/screen.h"
+
+namespace ui {
+
+NS_DEFINE_CLASS_NAMED(NavigationController, ViewController, "UINavigationController")
+
+NavigationController::NavigationController() = default;
+
+NavigationController::NavigationController(std::shared_ptr<ViewController> rootViewController) {
+  if (!rootViewController) return;
+  addChildViewController(rootViewController);
+  stack_.push_back(std::move(rootViewController));
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::viewControllers() const { return stack_; }
+
+std::shared_ptr<ViewController> NavigationController::topViewController() const {
+  return stack_.empty() ? nullptr : stack_.back();
+}
+
+std::shared_ptr<ViewController> NavigationController::visibleViewController() const {
+  if (auto presented = presentedViewController()) return presented;
+  return topViewController();
+}
+
+const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
+  if (!bar_) {
+    double width = Screen::mainScreen()->bounds().size.width;
+    bar_ = std::make_shared<NavigationBar>(gfx::Rect(0, Screen::kStatusBarHeight, width, NavigationBar::kHeight));
+    bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
+    bar_->setHidden(barHidden_);
+    if (auto top = topViewController()) bar_->setTopItem(top->navigationItem());
+  }
+  return bar_;
+}
+
+void NavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
+  barHidden_ = hidden;
+  navigationBar()->setHidden(hidden);
+}
+
+void NavigationController::loadView() {
+  auto root = std::make_shared<View>(Screen::mainScreen()->bounds());
+  setView(root);
+  root->addSubview(navigationBar());
+}
+
+void NavigationController::viewDidLoad() {
+  if (auto top = topViewController()) install(top);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChildren() const {
+  auto top = topViewController();
+  if (!top || !top->isViewLoaded() || !isViewLoaded()) return {};
+  return {top};
+}
+
+bool NavigationController::isShowing() const {
+  return appearanceState() == AppearanceState::Appeared || appearanceState() == AppearanceState::Appearing;
+}
+
+void NavigationController::install(const std::shared_ptr<ViewController>& controller) {
+  auto root = view();
+  auto shown = controller->view();
+  shown->setFrame(root->bounds());
+  shown->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
+  root->insertSubviewBelowSubview(shown, navigationBar());
+  navigationBar()->setTopItem(controller->navigationItem());
+}
+
+void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
+  if (!controller) return;
+  if (controller->parentViewController() || std::find(stack_.begin(), stack_.end(), controller) != stack_.end()) {
+    ns::logf("Pushing a view controller that is already on a stack (%s) is not supported",
+             controller->className().c_str());
+    return;
+  }
+  auto stack = stack_;
+  stack.push_back(controller);
+  transition(std::move(stack), animated);
+}
+
+std::shared_ptr<ViewController> NavigationController::popViewControllerAnimated(bool animated) {
+  if (stack_.size() <= 1) return nullptr;
+  auto popped = stack_.back();
+  auto stack = stack_;
+  stack.pop_back();
+  transition(std::move(stack), animated);
+  return popped;
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewControllerAnimated(bool animated) {
+  if (stack_.size() <= 1) return {};
+  return popToViewController(stack_.front(), animated);
+}
+
+std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(
+    const std::shared_ptr<ViewController>& controller, bool animated) {
+  auto it = std::find(stack_.begin(), stack_.end(), controller);
+  if (it == stack_.end() || it + 1 == stack_.end()) return {};
+  std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
+  std::vector<std::shared_ptr<ViewController>> stack(stack_.begin(), it + 1);
+  transition(std::move(stack), animated);
+  return popped;
+}
+
+void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> controllers,
+                                              bool animated) {
+  std::vector<std::shared_ptr<ViewController>> stack;
+  for (auto& c : controllers) {
+    if (c && c.get() != this && std::find(stack.begin(), stack.end(), c) == stack.end()) stack.push_back(c);
+  }
+  transition(std::move(stack), animated);
+}
+
+void NavigationController::transition(std::vector<std::shared_ptr<ViewController>> stack, bool animated) {
+  finishPendingTransition();
+  auto keep = std::static_pointer_cast<NavigationController>(shared_from_this());
+  auto from = topViewController();
+  auto to = stack.empty() ? nullptr : stack.back();
+  auto contains = [](const std::vector<std::shared_ptr<ViewController>>& list, const std::shared_ptr<ViewController>& c) {
+    return std::find(list.begin(), list.end(), c) != list.end();
+  };
+  std::vector<std::shared_ptr<ViewController>> removed, added;
+  for (auto& c : stack_) {
+    if (!contains(stack, c)) removed.push_back(c);
+  }
+  for (auto& c : stack) {
+    if (!contains(stack_, c)) {
+      if (c->parentViewController()) c->removeFromParentViewController();
+      added.push_back(c);
+    }
+  }
+  for (auto& c : added) addChildViewController(c);
+  stack_ = std::move(stack);
+
+  auto settle = [keep, removed, added] {
+    for (auto& c : removed) {
+      if (c->parentViewController().get() == keep.get()) c->removeFromParentViewController();
+    }
+    for (auto& c : added) c->didMoveToParentViewController(keep.get());
+  };
+  if (from == to || !isViewLoaded()) {
+    if (isViewLoaded() && from && from != to && from->isViewLoaded() && from->view()->superview() == view()) {
+      from->view()->removeFromSuperview();
+    }
+    if (to && isViewLoaded()) install(to);
+    if (bar_) bar_->setTopItem(to ? to->navigationItem() : nullptr);
+    settle();
+    return;
+  }
+
+  bool showing = isShowing();
+  auto d = delegate();
+  if (to && d) d->willShowViewController(*this, *to, animated);
+  if (showing) {
+    if (from) from->beginAppearanceTransition(false, animated);
+    if (to) to->beginAppearanceTransition(true, animated);
+  }
+  if (to) {
+    install(to);
+  } else if (bar_) {
+    bar_->setTopItem(nullptr);
+  }
+  std::weak_ptr<NavigationControllerDelegate> weakDelegate = delegate_;
+  runTransition(animated, [keep, from, to, showing, animated, settle, weakDelegate] {
+    if (from && from->isViewLoaded() && from->view()->superview() == keep->view()) {
+      from->view()->removeFromSuperview();
+    }
+    if (showing) {
+      if (from) from->endAppearanceTransition();
+      if (to) to->endAppearanceTransition();
+    }
+    settle();
+    if (auto d = weakDelegate.lock(); d && to) d->didShowViewController(*keep, *to, animated);
+  });
+}
+
+}  // namespace ui

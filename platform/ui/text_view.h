@@ -1,0 +1,106 @@
+// ui::TextView: a multi-line text view, editable or not: text, font, colour, alignment, insets
+// of its content and text container, a selection, and a delegate consulted before editing and
+// before every change. Typing is driven by insertText, deleteBackward and replaceText, which ask
+// the delegate, then tell it of the change and post UITextViewTextDidChangeNotification; setting
+// text directly does neither, as on the platform.
+//
+// Ranges count UTF-16 code units and are clamped to the text. The delegate is held weakly.
+// Threads: main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/foundation/utf16.h"
+#include "platform/ui/font.h"
+#include "platform/ui/label.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/view.h"
+
+namespace ui {
+
+class TextView;
+
+inline constexpr const char* UITextViewTextDidBeginEditingNotification = "UITextViewTextDidBeginEditingNotification";
+inline constexpr const char* UITextViewTextDidChangeNotification = "UITextViewTextDidChangeNotification";
+inline constexpr const char* UITextViewTextDidEndEditingNotification = "UITextViewTextDidEndEditingNotification";
+
+// Every method is optional; the "should" ones allow by default.
+class TextViewDelegate {
+ public:
+  virtual ~TextViewDelegate() = default;
+  virtual bool textViewShouldBeginEditing(TextView& /*textView*/) { return true; }
+  virtual void textViewDidBeginEditing(TextView& /*textView*/) {}
+  virtual bool textViewShouldEndEditing(TextView& /*textView*/) { return true; }
+  virtual void textViewDidEndEditing(TextView& /*textView*/) {}
+  virtual bool textView(TextView& /*textView*/, ns::utf16::Range /*range*/, const std::string& /*replacement*/) { return true; }
+  virtual void textViewDidChange(TextView& /*textView*/) {}
+  virtual void textViewDidChangeSelection(TextView& /*textView*/) {}
+};
+
+class TextView : public View {
+  NS_DECLARE_CLASS(TextView)
+ public:
+  TextView() = default;
+  explicit TextView(const gfx::Rect& frame) : View(frame) {}
+
+  const std::string& text() const { return text_; }
+  // Moves the selection to the end; no delegate call, no notification.
+  virtual void setText(std::string text);
+  const Font& font() const { return font_; }
+  virtual void setFont(const Font& f);
+  const gfx::Color& textColor() const { return textColor_; }
+  void setTextColor(const gfx::Color& c) { textColor_ = c; }
+  TextAlignment textAlignment() const { return alignment_; }
+  void setTextAlignment(TextAlignment a) { alignment_ = a; }
+  bool isEditable() const { return editable_; }
+  void setEditable(bool e);
+  bool isSelectable() const { return selectable_; }
+  void setSelectable(bool s) { selectable_ = s; }
+  gfx::EdgeInsets contentInset() const { return contentInset_; }
+  void setContentInset(gfx::EdgeInsets i) { contentInset_ = i; }
+  // 8 points above and below by default.
+  gfx::EdgeInsets textContainerInset() const { return textContainerInset_; }
+  void setTextContainerInset(gfx::EdgeInsets i) { textContainerInset_ = i; }
+  ns::utf16::Range selectedRange() const { return selection_; }
+  // Clamped to the text; tells the delegate.
+  void setSelectedRange(ns::utf16::Range range);
+  KeyboardType keyboardType() const { return keyboardType_; }
+  void setKeyboardType(KeyboardType t) { keyboardType_ = t; }
+  ReturnKeyType returnKeyType() const { return returnKeyType_; }
+  void setReturnKeyType(ReturnKeyType t) { returnKeyType_ = t; }
+
+  std::shared_ptr<TextViewDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(const std::shared_ptr<TextViewDelegate>& d) { delegate_ = d; }
+
+  bool canBecomeFirstResponder() const override { return editable_; }
+  bool isTextInput() const override { return editable_; }
+  bool becomeFirstResponder() override;
+  bool resignFirstResponder() override;
+
+  // The keyboard: typing replaces the selection, deleting removes the selection or the character
+  // before it. False when not editable or the delegate refused.
+  bool insertText(const std::string& text);
+  bool deleteBackward();
+  bool replaceText(ns::utf16::Range range, const std::string& replacement);
+
+  // The text wrapped to the width less the insets, plus the insets.
+  gfx::Size sizeThatFits(gfx::Size size) const override;
+  std::string outlineText() const override { return text_; }
+
+ private:
+  std::string text_;
+  Font font_ = Font::systemFontOfSize(12);
+  gfx::Color textColor_ = gfx::Color::blackColor();
+  TextAlignment alignment_ = TextAlignment::Left;
+  bool editable_ = true;
+  bool selectable_ = true;
+  gfx::EdgeInsets contentInset_;
+  gfx::EdgeInsets textContainerInset_{8, 0, 8, 0};
+  ns::utf16::Range selection_;
+  KeyboardType keyboardType_ = KeyboardType::Default;
+  ReturnKeyType returnKeyType_ = ReturnKeyType::Default;
+  std::weak_ptr<TextViewDelegate> delegate_;
+};
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+#include "platform/ui/window.h"
+
+#include "platform/ui/application.h"
+#include "platform/ui/view_controller.h"
+
+namespace ui {
+
+NS_DEFINE_CLASS_NAMED(Window, View, "UIWindow")
+
+Window::Window() { layer()->setHidden(true); }
+
+Window::Window(const gfx::Rect& frame) : View(frame) { layer()->setHidden(true); }
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller) {
+  if (controller == rootViewController_) return;
+  auto old = rootViewController_;
+  bool visible = !isHidden();
+  if (old) {
+    if (visible) old->beginAppearanceTransition(false, false);
+    if (old->isViewLoaded()) old->view()->removeFromSuperview();
+    if (visible) old->endAppearanceTransition();
+  }
+  rootViewController_ = std::move(controller);
+  if (!rootViewController_) return;
+  auto view = rootViewController_->view();
+  view->setFrame(bounds());
+  if (visible) rootViewController_->beginAppearanceTransition(true, false);
+  addSubview(view);
+  if (visible) rootViewController_->endAppearanceTransition();
+}
+
+void Window::setHidden(bool hidden) {
+  bool wasHidden = isHidden();
+  View::setHidden(hidden);
+  if (wasHidden == hidden) return;
+  auto self = std::static_pointer_cast<Window>(shared_from_this());
+  if (!hidden) Application::sharedApplication()->addWindow(self);
+  if (rootViewController_) {
+    rootViewController_->beginAppearanceTransition(!hidden, false);
+    rootViewController_->endAppearanceTransition();
+  }
+}
+
+void Window::makeKeyAndVisible() {
+  makeKeyWindow();
+  setHidden(false);
+}
+
+void Window::makeKeyWindow() {
+  auto self = std::static_pointer_cast<Window>(shared_from_this());
+  auto app = Application::sharedApplication();
+  app->addWindow(self);
+  app->setKeyWindow(self);
+}
+
+bool Window::isKeyWindow() const { return Application::sharedApplication()->keyWindow().get() == this; }
+
+ViewPtr Window::tap(gfx::Point point) {
+  auto hit = hitTest(point);
+  if (!hit) return nullptr;
+  Touch touch;
+  touch.view = hit;
+  touch.window = std::static_pointer_cast<Window>(shared_from_this());
+  touch.locationInWindow = point;
+  touch.phase = Touch::Phase::Began;
+  hit->touchesBegan({touch});
+  touch.phase = Touch::Phase::Ended;
+  hit->touchesEnded({touch});
+  return hit;
+}
+
+std::shared_ptr<Responder> Window::nextResponder() const { return Application::sharedApplication(); }
+
+gfx::Point Touch::locationInView(const View* target) const {
+  if (!target) return locationInWindow;
+  return target->convertPointFromView(locationInWindow, nullptr);
+}
+
+}  // namespace ui
