@@ -1,8 +1,10 @@
 #include "src/bean/qm_secret_info.h"
 
+#include "platform/foundation/keyed_archiver.h"
 #include "src/api/zarn_records.h"
+#include "src/bean/qm_archive_text.h"
 
-NS_DEFINE_CLASS(QMSecretInfo, ns::Object)
+NS_DEFINE_CODABLE_CLASS(QMSecretInfo, ns::Object)
 
 std::shared_ptr<QMSecretInfo> QMSecretInfo::fromGuideWire(const ZARNSecretInfo& wire) {
   auto secret = std::make_shared<QMSecretInfo>();
@@ -26,4 +28,39 @@ std::shared_ptr<QMSecretInfo> QMSecretInfo::fromWire(const ZARNSecretInfo& wire)
   auto secret = fromGuideWire(wire);
   secret->setNotificationType(wire.tbe_iNtfyType());
   return secret;
+}
+
+void QMSecretInfo::encodeWithCoder(ns::KeyedArchiver& coder) const {
+  ns::Object::encodeWithCoder(coder);
+  coder.encodeInt64(secretID(), "secretID");
+  coder.encodeInt64(userID(), "userID");
+  coder.encodeInteger(colorID(), "colorID");
+  qm_archive::encodeText(coder, pictureURL(), "pictureURL");
+  qm_archive::encodeText(coder, content(), "content");
+  coder.encodeInteger(type(), "type");
+  qm_archive::encodeText(coder, localCity(), "localCity");
+  coder.encodeInteger(commentCount(), "commentCount");
+  coder.encodeInteger(favorCount(), "favorCount");
+  coder.encodeBool(isFavor(), "isFavor");
+  coder.encodeBool(isRead(), "isRead");
+  coder.encodeInteger(isRemove(), "isRemove");
+  coder.encodeInteger(notReadCount(), "notReadCount");
+}
+
+bool QMSecretInfo::initWithCoder(ns::KeyedUnarchiver& coder) {
+  if (!ns::Object::initWithCoder(coder)) return false;
+  setSecretID(coder.decodeInt64ForKey("secretID"));
+  setUserID(coder.decodeInt64ForKey("userID"));
+  setColorID(static_cast<int32_t>(coder.decodeIntegerForKey("colorID")));
+  setPictureURL(qm_archive::decodeText(coder, "pictureURL"));
+  setContent(qm_archive::decodeText(coder, "content"));
+  setType(static_cast<int32_t>(coder.decodeIntegerForKey("type")));
+  setLocalCity(qm_archive::decodeText(coder, "localCity"));
+  setCommentCount(static_cast<int32_t>(coder.decodeIntegerForKey("commentCount")));
+  setFavorCount(static_cast<int32_t>(coder.decodeIntegerForKey("favorCount")));
+  setIsFavor(coder.decodeBoolForKey("isFavor"));
+  setIsRead(coder.decodeBoolForKey("isRead"));
+  setIsRemove(static_cast<int32_t>(coder.decodeIntegerForKey("isRemove")));
+  setNotReadCount(static_cast<int32_t>(coder.decodeIntegerForKey("notReadCount")));
+  return !coder.failed();
 }

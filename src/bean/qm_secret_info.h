@@ -15,6 +15,10 @@ class ZARNSecretInfo;
 // friend's, 2 nearby, 3 a guide item, 4 the viewer's own); the screens also use it for row kinds
 // of their own (-100, -200). notificationType: 1 "@Ta", 2 a like, other values new comments.
 // Texts are absent when the wire secret had none. A plain value holder; one thread at a time.
+//
+// Keyed archives hold every property under its own name except notificationType, which an
+// unarchived secret has as 0; a key missing from an archive reads as 0, false or absent. The
+// feeds keep their pages this way.
 class QMSecretInfo : public ns::Object {
   NS_DECLARE_CLASS(QMSecretInfo)
   QM_PROPERTY(int64_t, secretID, setSecretID, 0)
@@ -38,4 +42,7 @@ class QMSecretInfo : public ns::Object {
   static std::shared_ptr<QMSecretInfo> fromWire(const ZARNSecretInfo& wire);
   // A guide item: the same without notificationType, which stays 0.
   static std::shared_ptr<QMSecretInfo> fromGuideWire(const ZARNSecretInfo& wire);
+
+  void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+  bool initWithCoder(ns::KeyedUnarchiver& coder) override;
 };

@@ -7,8 +7,8 @@
 #include "src/mrpkit/mrp_object_v2.h"
 #include "src/mrpkit/mrp_stream.h"
 
-NS_DEFINE_CLASS(MrpRequestPacket, MrpObject)
-NS_DEFINE_CLASS(MrpPacket, MrpRequestPacket)
+NS_DEFINE_CODABLE_CLASS(MrpRequestPacket, MrpObject)
+NS_DEFINE_CODABLE_CLASS(MrpPacket, MrpRequestPacket)
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/foundation/keyed_archiver.h"
+#include "platform/foundation/property_list.h"
 #include "src/api/zarn_records.h"
 #include "src/bean/qm_comment_info.h"
 #include "src/bean/qm_contact_info.h"
@@ -47,6 +49,46 @@ std::shared_ptr<ZARNContentInfo> wireComment() {
   wire->setTbe_isRemove(1);
   return wire;
 }
+
+void expectSameSecret(const QMSecretInfo& a, const QMSecretInfo& b) {
+  EXPECT_EQ(a.secretID(), b.secretID());
+  EXPECT_EQ(a.userID(), b.userID());
+  EXPECT_EQ(a.colorID(), b.colorID());
+  EXPECT_EQ(a.pictureURL(), b.pictureURL());
+  EXPECT_EQ(a.content(), b.content());
+  EXPECT_EQ(a.type(), b.type());
+  EXPECT_EQ(a.localCity(), b.localCity());
+  EXPECT_EQ(a.commentCount(), b.commentCount());
+  EXPECT_EQ(a.favorCount(), b.favorCount());
+  EXPECT_EQ(a.isFavor(), b.isFavor());
+  EXPECT_EQ(a.isRead(), b.isRead());
+  EXPECT_EQ(a.isRemove(), b.isRemove());
+  EXPECT_EQ(a.notReadCount(), b.notReadCount());
+}
+
+// The keys the root object of an archive holds, in the order they were written.
+std::vector<std::string> rootKeys(const ns::Data& archive) {
+  const ns::Value plist = ns::PropertyListSerialization::propertyListWithData(archive);
+  const ns::Value root = plist["$objects"].at(ns::uidValue(plist["$top"]["root"]).value_or(0));
+  std::vector<std::string> keys;
+  if (const ns::Dictionary* d = root.asDictionary()) {
+    for (const auto& [key, value] : *d) {
+      if (key != ns::Value("$class")) keys.push_back(key.stringValue());
+    }
+  }
+  return keys;
+}
+
+// Writes only some of a secret's keys, as an older or damaged archive might.
+class PartialSecret : public ns::Object {
+  NS_DECLARE_CLASS(PartialSecret)
+ public:
+  void encodeWithCoder(ns::KeyedArchiver& coder) const override {
+    coder.encodeInt64(9, "secretID");
+    coder.encodeObject("只有内容", "content");
+  }
+};
+NS_DEFINE_CODABLE_CLASS(PartialSecret, ns::Object)
 
 }  // namespace
 
@@ -149,4 +191,65 @@ TEST(AppModelsTest, UserAgentAndSharedInstance) {
   EXPECT_EQ(QMUserInfo::instane(), first);
   QMUserInfo::resetInstanceForTesting();
   EXPECT_NE(QMUserInfo::instane(), first);
+}
+
+TEST(AppModelsArchiveTest, SecretsComeBackWithoutTheirNotificationType) {
+  auto full = QMSecretInfo::fromWire(*wireSecret());
+  ASSERT_EQ(full->notificationType(), 2);
+  auto bare = std::make_shared<QMSecretInfo>();
+  bare->setSecretID(-1);
+  bare->setType(-100);
+  bare->setIsRead(true);
+
+  // The feeds keep a page of secrets as one archive.
+  std::optional<ns::Data> archive =
+      ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Array{ns::Value(full), ns::Value(bare)}));
+  ASSERT_TRUE(archive.has_value());
+  ns::ErrorPtr error;
+  const ns::Value back = ns::KeyedUnarchiver::unarchiveObjectWithData(*archive, &error);
+  ASSERT_FALSE(error) << error->description();
+  ASSERT_EQ(back.count(), 2u);
+  auto fullBack = back.at(0).objectAs<QMSecretInfo>();
+  auto bareBack = back.at(1).objectAs<QMSecretInfo>();
+  ASSERT_NE(fullBack, nullptr);
+  ASSERT_NE(bareBack, nullptr);
+  expectSameSecret(*fullBack, *full);
+  EXPECT_EQ(fullBack->notificationType(), 0);
+  expectSameSecret(*bareBack, *bare);
+  EXPECT_FALSE(bareBack->content().has_value());
+}
+
+TEST(AppModelsArchiveTest, ArchivesHoldTheKeysInTheirOrder) {
+  auto secret = QMSecretInfo::fromWire(*wireSecret());
+  EXPECT_EQ(rootKeys(*ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(secret))),
+            (std::vector<std::string>{"secretID", "userID", "colorID", "pictureURL", "content", "type", "localCity",
+                                      "commentCount", "favorCount", "isFavor", "isRead", "isRemove", "notReadCount"}));
+
+  auto contact = std::make_shared<QMContactInfo>();
+  contact->setName("张三");
+  contact->setPhone("13800138000");
+  contact->setPhonetic("ZHANGSAN");
+  const ns::Data archive = *ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(contact));
+  EXPECT_EQ(rootKeys(archive), (std::vector<std::string>{"phone", "name", "phonetic", "firstLetter"}));
+
+  auto back = ns::KeyedUnarchiver::unarchiveObjectWithData(archive).objectAs<QMContactInfo>();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(back->name(), std::optional<std::string>("张三"));
+  EXPECT_EQ(back->phone(), std::optional<std::string>("13800138000"));
+  EXPECT_EQ(back->phonetic(), std::optional<std::string>("ZHANGSAN"));
+  EXPECT_FALSE(back->firstLetter().has_value());
+}
+
+TEST(AppModelsArchiveTest, MissingKeysReadAsZeroFalseOrAbsent) {
+  const ns::Data archive = *ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(std::make_shared<PartialSecret>()));
+  ns::KeyedUnarchiver reader(archive);
+  reader.setClass(QMSecretInfo::staticClass(), "PartialSecret");
+  auto secret = reader.decodeObjectOfClass<QMSecretInfo>("root");
+  ASSERT_NE(secret, nullptr);
+  EXPECT_FALSE(reader.failed());
+  EXPECT_EQ(secret->secretID(), 9);
+  EXPECT_EQ(secret->content(), std::optional<std::string>("只有内容"));
+  EXPECT_FALSE(secret->pictureURL().has_value());
+  EXPECT_FALSE(secret->isRead());
+  EXPECT_EQ(secret->favorCount(), 0);
 }

@@ -2,7 +2,10 @@
 
 #include <sstream>
 
+#include "platform/foundation/keyed_archiver.h"
+#include "platform/foundation/log.h"
 #include "src/api/api.h"
+#include "src/mrpkit/mrp_packet.h"
 #include "src/mrpkit/mrp_attribute.h"
 #include "src/mrpkit/mrp_stream.h"
 #include "tests/mrpkit/mrp_test_util.h"
@@ -186,6 +189,15 @@ std::vector<std::pair<std::string, std::string>> parseFields(const std::string& 
   }
   return out;
 }
+
+// Stands in an archive for a struct whose bytes are whatever the test says.
+class ForgedStruct : public ns::Object {
+  NS_DECLARE_CLASS(ForgedStruct)
+ public:
+  ns::Value bytes;
+  void encodeWithCoder(ns::KeyedArchiver& coder) const override { coder.encodeObject(bytes, "NS.data"); }
+};
+NS_DEFINE_CODABLE_CLASS(ForgedStruct, ns::Object)
 
 }  // namespace
 
@@ -375,4 +387,62 @@ TEST(WireStructsTest, ATruncatedReplyDecodesToNothingAndChangesNothing) {
   // Cut inside the list, the list cannot be read whole.
   const ns::Data inside(whole.begin(), whole.end() - 3);
   EXPECT_EQ(MrpObject::fromData<ZARNSecretListRsp>(inside), nullptr);
+}
+
+TEST(WireStructsArchiveTest, StructsArchiveAsTheirBytesAndComeBackTheSame) {
+  // A text cleared on purpose stays cleared: reading starts from absent, not from "".
+  auto secret = std::make_shared<ZARNSecretInfo>();
+  secret->setTbe_lSId(77);
+  secret->setTbe_sBitUrl(std::nullopt);
+  secret->setTbe_isRead(0);
+  // Structs nested in a list are made fresh by the reader, with their own initial values, as
+  // they are when a reply is decoded; so the listed one keeps its texts.
+  auto listed = std::make_shared<ZARNSecretInfo>(*secret);
+  listed->setTbe_sBitUrl("");
+  auto page = std::make_shared<ZARNSecretListRsp>();
+  page->setTbe_lNextBeginId(76);
+  page->setTbe_vSecrets(std::vector<std::shared_ptr<ZARNSecretInfo>>{listed});
+  auto packet = MrpPacket::packetWithServant("zarn", "getSecretList");
+  packet->putObjectAttr("tRsp", page);
+
+  const std::shared_ptr<MrpObject> objects[] = {secret, page, packet, std::make_shared<ZARNGetMsgNumReq>()};
+  for (const auto& object : objects) {
+    SCOPED_TRACE(object->className());
+    std::optional<ns::Data> archive = ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(object));
+    ASSERT_TRUE(archive.has_value());
+    ns::ErrorPtr error;
+    auto back = ns::KeyedUnarchiver::unarchiveObjectWithData(*archive, &error).objectAs<MrpObject>();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->className(), object->className());
+    EXPECT_EQ(back->toData(), object->toData());
+  }
+
+  auto secretBack = ns::KeyedUnarchiver::unarchiveObjectWithData(
+                        *ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(secret)))
+                        .objectAs<ZARNSecretInfo>();
+  ASSERT_NE(secretBack, nullptr);
+  EXPECT_FALSE(secretBack->tbe_sBitUrl().has_value());
+  EXPECT_EQ(secretBack->tbe_sContent(), std::optional<std::string>(""));
+}
+
+TEST(WireStructsArchiveTest, StructBytesThatDoNotDecodeGiveNil) {
+  ns::LogCapture quiet;
+  struct Case {
+    const char* name;
+    ns::Value bytes;
+  };
+  const Case cases[] = {
+      {"no bytes", ns::Value()},
+      {"a struct head where a number belongs", ns::Value(bytes("0A"))},
+      {"a text cut short", ns::Value(bytes("00 07 36 05 61"))},
+      {"a string instead of bytes", ns::Value("00 07")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto forged = std::make_shared<ForgedStruct>();
+    forged->bytes = c.bytes;
+    ns::KeyedUnarchiver reader(*ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(forged)));
+    reader.setClass(ZARNSecretInfo::staticClass(), "ForgedStruct");
+    EXPECT_TRUE(reader.decodeObjectForKey("root").isNil());
+  }
 }
