@@ -4,24 +4,11 @@
 
 #include <cstring>
 
-#include "platform/foundation/log.h"
+#include "bench/quiet_log.h"
 #include "src/mrpkit/mrp_stream.h"
 #include "tests/mrpkit/mrp_samples.h"
 
 namespace {
-
-// The codec logs every 4-byte integer it writes; keep those lines in memory, emptied now and then,
-// so the terminal's speed is not measured.
-class QuietLog {
- public:
-  void tick() {
-    if (++count_ % 1024 == 0) capture_.clear();
-  }
-
- private:
-  ns::LogCapture capture_;
-  size_t count_ = 0;
-};
 
 void BM_EncodeSecretList(benchmark::State& state) {
   QuietLog quiet;

@@ -1,10 +1,15 @@
 #include "src/mrpkit/mrp_object.h"
 
+#include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/log.h"
 #include "src/mrpkit/mrp_attribute.h"
 #include "src/mrpkit/mrp_stream.h"
 
-NS_DEFINE_CLASS(MrpObject, ns::Object)
+NS_DEFINE_CODABLE_CLASS(MrpObject, ns::Object)
+
+namespace {
+constexpr std::string_view kArchiveKey = "NS.data";
+}  // namespace
 
 bool MrpObject::fromData(const ns::Data& bytes) {
   MrpInputStream stream(bytes);
@@ -15,6 +20,23 @@ std::optional<ns::Data> MrpObject::toData() const {
   MrpOutputStream stream;
   pack(stream);
   return stream.data();
+}
+
+void MrpObject::encodeWithCoder(ns::KeyedArchiver& coder) const {
+  ns::Object::encodeWithCoder(coder);
+  std::optional<ns::Data> bytes = toData();
+  coder.encodeObject(bytes ? ns::Value(std::move(*bytes)) : ns::Value(), kArchiveKey);
+}
+
+bool MrpObject::initWithCoder(ns::KeyedUnarchiver& coder) {
+  if (!ns::Object::initWithCoder(coder)) return false;
+  const ns::Value bytes = coder.decodeObjectForKey(kArchiveKey);
+  if (!bytes.isData()) return false;
+  // Plain values first: numbers 0, objects absent (a field that cannot be absent keeps its own).
+  for (const MrpFieldDeclaration& field : tbeDeclarations()) {
+    if (!field.set(*this, ns::Value())) field.set(*this, ns::Value(0));
+  }
+  return fromData(*bytes.asData());
 }
 
 bool MrpObject::pack(MrpOutputStream& stream) const {

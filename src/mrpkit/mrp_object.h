@@ -36,6 +36,11 @@ struct MrpFieldDeclaration {
 // Objects are held by std::shared_ptr and used by one thread at a time. Decoding never throws:
 // fromData leaves the object exactly as it was when the bytes do not decode, and unpack must keep
 // that promise too (read everything first, store only when the stream has not failed).
+//
+// In keyed archives a struct is one data object, its toData bytes, under "NS.data". Reading it
+// back starts from plain values (0 and absent, not the class's own initial values) so that a
+// field the bytes leave out comes back as it was archived; bytes that do not decode make the
+// object decode as nil.
 class MrpObject : public ns::Object {
   NS_DECLARE_CLASS(MrpObject)
  public:
@@ -72,6 +77,9 @@ class MrpObject : public ns::Object {
 
   // "{\n", a "\t<declaration>: <value>\n" line per declared field, "}\n".
   std::string description() const override;
+
+  void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+  bool initWithCoder(ns::KeyedUnarchiver& coder) override;
 
   // Stores this struct, with its begin and end heads, in attributes under name with the given
   // type name. False when the encode fails (nothing is stored then).

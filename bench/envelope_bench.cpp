@@ -1,0 +1,80 @@
+// One feed call as the service client makes it: the request envelope built and encoded, and the
+// 20-secret reply envelope decoded down to the application models.
+#include <benchmark/benchmark.h>
+
+#include "bench/quiet_log.h"
+#include "src/api/api.h"
+#include "src/bean/qm_secret_info.h"
+#include "src/mrpkit/mrp_packet.h"
+
+namespace {
+
+std::shared_ptr<ZARNSecretListReq> feedRequest() {
+  auto user = std::make_shared<ZARNUserId>();
+  user->setTbe_sUA("ios&110&store");
+  user->setTbe_lUId(1234567);
+  user->setTbe_sToken("6f1ed002ab5595859014ebf0951522d9");
+  auto range = std::make_shared<ZARNIdRange>();
+  range->setTbe_lBeginId(-1);
+  auto request = std::make_shared<ZARNSecretListReq>();
+  request->setTbe_tUserId(user);
+  request->setTbe_tRange(range);
+  request->setTbe_iCount(20);
+  request->setTbe_iType(1);
+  request->setTbe_sCoord("39.904200,116.407400");
+  return request;
+}
+
+ns::Data feedReply() {
+  std::vector<std::shared_ptr<ZARNSecretInfo>> secrets;
+  for (int i = 0; i < 20; ++i) {
+    auto s = std::make_shared<ZARNSecretInfo>();
+    s->setTbe_lSId(8123456789LL - i);
+    s->setTbe_lUId(100000 + i * 37);
+    s->setTbe_iColorId(i % 15 + 1);
+    s->setTbe_sContent("今天在公司楼下遇到了初恋，她还是和以前一样笑起来有两个酒窝。" + std::to_string(i));
+    s->setTbe_iType(i % 4);
+    s->setTbe_sLocal("北京");
+    s->setTbe_iFavorNum(i * 13);
+    s->setTbe_iCmtNum(i * 7);
+    secrets.push_back(std::move(s));
+  }
+  auto rsp = std::make_shared<ZARNSecretListRsp>();
+  rsp->setTbe_lNextBeginId(8123456769LL);
+  rsp->setTbe_vSecrets(std::move(secrets));
+  MrpPacket reply("zarn", "getSecretList");
+  reply.putObjectAttr("tRsp", rsp);
+  return reply.toData().value();
+}
+
+void BM_EncodeFeedRequest(benchmark::State& state) {
+  QuietLog quiet;
+  auto request = feedRequest();
+  for (auto _ : state) {
+    auto packet = MrpPacket::packetWithServant("zarn", "getSecretList");
+    packet->putObjectAttr("tReq", request);
+    std::optional<ns::Data> bytes = packet->toData();
+    benchmark::DoNotOptimize(bytes);
+    quiet.tick();
+  }
+}
+BENCHMARK(BM_EncodeFeedRequest);
+
+void BM_DecodeFeedReplyToModels(benchmark::State& state) {
+  QuietLog quiet;
+  const ns::Data bytes = feedReply();
+  for (auto _ : state) {
+    MrpPacket packet;
+    if (!packet.fromData(bytes) || !packet.isValid()) state.SkipWithError("reply does not decode");
+    auto rsp = packet.getObjectAttr<ZARNSecretListRsp>("tRsp");
+    std::vector<std::shared_ptr<QMSecretInfo>> rows;
+    for (const auto& secret : *rsp->tbe_vSecrets()) rows.push_back(QMSecretInfo::fromWire(*secret));
+    benchmark::DoNotOptimize(rows);
+    quiet.tick();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DecodeFeedReplyToModels);
+
+}  // namespace
+BENCHMARK_MAIN();
