@@ -1,0 +1,107 @@
+// Expiring entries over the object store: every value travels with an expiry record, reads hide
+// what has expired, and a sweep on about one read in twenty deletes the expired pairs.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+
+#include <leveldb/write_batch.h>
+
+#include "platform/foundation/date.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/random.h"
+#include "src/storage/grv_string.h"
+#include "src/storage/level_db.h"
+#include "src/storage/level_db_handle.h"
+
+namespace {
+
+std::string expiryKeyFor(const std::string& hashedKey) { return std::string(LevelDB::kCachePrefix) + hashedKey; }
+
+bool isLive(const ns::Value& expiry) {
+  const ns::Date* date = expiry.asDate();
+  return date && *date > ns::Date::now();
+}
+
+int64_t lstatSize(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : 0;
+}
+
+int64_t folderSize(const std::string& path) {
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) return 0;
+  int64_t total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    std::string child = path;
+    if (child.empty() || child.back() != '/') child += '/';
+    child += entry->d_name;
+    struct stat info {};
+    if (::lstat(child.c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) {
+      total += static_cast<int64_t>(info.st_size);
+    } else if (S_ISDIR(info.st_mode)) {
+      total += folderSize(child);
+      total += lstatSize(child);
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
+}  // namespace
+
+void LevelDB::setObject(const ns::Value& object, std::string_view key, double cacheTime) {
+  if (object.isNil()) return;
+  auto handle = this->handle();
+  if (!handle) return;
+  const std::string hashed = GRVString::stringByMD5Hash(key);
+  const std::string expiryKey = expiryKeyFor(hashed);
+  if (cacheTime == 0.0) cacheTime = kForever;
+  auto value = encode(hashed, object);
+  auto expiry = encode(expiryKey, ns::Date::now().addingTimeInterval(cacheTime));
+  if (!value || !expiry) return;
+  // One write, so that no reader sees the new value with the old expiry or a value without one.
+  leveldb::WriteBatch batch;
+  batch.Put(hashed, ldbSlice(*value));
+  batch.Put(expiryKey, ldbSlice(*expiry));
+  leveldb::WriteOptions options;
+  options.sync = safe_;
+  const leveldb::Status status = handle->db->Write(options, &batch);
+  if (!status.ok()) ns::logf("Problem storing key/value pair in database: %s", status.ToString().c_str());
+}
+
+ns::Value LevelDB::objectWithCacheForKey(std::string_view key) {
+  if (ns::Random::arc4random() % 100 <= 4) removeGarbage();
+  const std::string hashed = GRVString::stringByMD5Hash(key);
+  if (!isLive(objectForKey(expiryKeyFor(hashed)))) return nullptr;
+  return objectForKey(hashed);
+}
+
+void LevelDB::removeObjectWithCacheForKey(std::string_view key) {
+  removeObjectForKey(GRVString::stringByMD5Hash(key));
+}
+
+void LevelDB::removeGarbage() {
+  auto handle = this->handle();
+  if (!handle) return;
+  leveldb::WriteOptions options;
+  options.sync = safe_;
+  enumerateKeysBackward(true, std::nullopt, nullptr, kCachePrefix, [&](std::string_view expiryKey, bool&) {
+    if (isLive(objectForKey(expiryKey))) return;
+    leveldb::WriteBatch batch;
+    batch.Delete(ldbSlice(expiryKey));
+    batch.Delete(ldbSlice(expiryKey.substr(kCachePrefix.size())));
+    const leveldb::Status status = handle->db->Write(options, &batch);
+    if (!status.ok()) ns::logf("Problem deleting key/value pair in database: %s", status.ToString().c_str());
+  });
+}
+
+int64_t LevelDB::currentSize() const { return cacheFolderSize(path_); }
+
+int64_t LevelDB::cacheFolderSize(const std::optional<std::string>& path) {
+  return folderSize(path ? *path : ns::paths::caches());
+}
