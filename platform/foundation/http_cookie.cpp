@@ -175,7 +175,8 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
       const bool below = !isIPAddress(host) && host.size() > domain.size() &&
                          host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
                          host[host.size() - domain.size() - 1] == '.';
-      if (!exact && !below) return std::nullopt;
+      // A bare top-level name ("com") would reach every site under it.
+      if ((!exact && !below) || (!exact && domain.find('.') == std::string::npos)) return std::nullopt;
       cookie.domain_ = isIPAddress(host) ? host : "." + domain;
     } else if (key == "path") {
       if (!value.empty() && value.front() == '/') cookie.path_ = std::string(value);

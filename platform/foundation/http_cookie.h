@@ -17,8 +17,8 @@ namespace ns {
 // holds them, never by the URL connection.
 //
 // Parsing takes Set-Cookie text from the network: malformed pieces are skipped, never fatal. A
-// cookie whose Domain attribute does not cover the host that set it is refused, so a server can
-// only set cookies for itself and its parent domains.
+// cookie whose Domain attribute does not cover the host that set it, or names a bare top-level
+// domain ("com"), is refused, so a server can only set cookies for itself and its parent domains.
 class HTTPCookie {
  public:
   HTTPCookie() = default;

@@ -29,6 +29,8 @@ struct Transfer {
   std::string lastHeaderName;
   bool responseReported = false;
   curl_off_t lastSent = 0;
+  int64_t streamRead = 0;
+  int64_t streamLength = -1;  // as the caller declared it, -1 when unknown
   char errorBuffer[CURL_ERROR_SIZE] = {};
 
   ~Transfer() {
@@ -113,15 +115,19 @@ size_t onRead(char* buffer, size_t size, size_t count, void* userdata) {
     t->streamFailed = true;
     return CURL_READFUNC_ABORT;
   }
+  // Counted here rather than from the transfer's totals, which include chunk framing.
+  if (n > 0) {
+    t->streamRead += n;
+    t->client->transferSentData(t->streamRead, t->streamLength);
+  }
   return static_cast<size_t>(n);
 }
 
 int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t uploadTotal, curl_off_t uploaded) {
   auto* t = static_cast<Transfer*>(userdata);
-  if (uploaded > t->lastSent) {
+  if (uploaded > t->lastSent && t->request.body) {
     t->lastSent = uploaded;
-    const bool hasBody = t->request.body || t->request.bodyStream;
-    if (hasBody) t->client->transferSentData(uploaded, uploadTotal > 0 ? uploadTotal : -1);
+    t->client->transferSentData(uploaded, uploadTotal);
   }
   return 0;
 }
@@ -286,7 +292,6 @@ void NetworkThread::State::begin(StartCommand command) {
   curl_easy_setopt(e, CURLOPT_PRIVATE, reinterpret_cast<void*>(static_cast<uintptr_t>(t->id)));
 
   // Content length the caller declared for a stream body; curl computes its own header.
-  curl_off_t streamLength = -1;
   bool callerSetsEncoding = false;
   bool callerSetsExpect = false;
   for (const auto& [name, value] : r.headers) {
@@ -294,7 +299,7 @@ void NetworkThread::State::begin(StartCommand command) {
       if (r.bodyStream) {
         char* endPointer = nullptr;
         const long long n = std::strtoll(value.c_str(), &endPointer, 10);
-        if (endPointer && *endPointer == '\0' && n >= 0) streamLength = n;
+        if (endPointer && *endPointer == '\0' && n >= 0) t->streamLength = n;
       }
       continue;
     }
@@ -318,7 +323,7 @@ void NetworkThread::State::begin(StartCommand command) {
     } else {
       curl_easy_setopt(e, CURLOPT_READFUNCTION, onRead);
       curl_easy_setopt(e, CURLOPT_READDATA, t.get());
-      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, streamLength);
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->streamLength));
     }
     if (r.method != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.method.c_str());
   } else if (r.method == "GET") {

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace qmtest {
@@ -70,6 +71,9 @@ struct LoopbackServer::State {
   bool stopping = false;
   bool stopped = false;
   std::vector<LoopbackRequest> log;
+  // Connections that carried requests, by (local port, remote port): idle kept-alive ones are
+  // closed at stop so that stopping does not wait for them to time out.
+  std::set<std::pair<int, int>> connections;
   size_t held = 0;
   uint64_t releaseGeneration = 0;
   std::map<std::pair<std::string, std::string>, Handler> routes;
@@ -95,6 +99,7 @@ LoopbackReply LoopbackServer::State::serve(const httplib::Request& request) {
   {
     std::lock_guard lock(mutex);
     log.push_back(logged);
+    connections.emplace(request.local_port, request.remote_port);
     for (const auto& key : {std::pair{logged.method, logged.path}, std::pair{std::string("*"), logged.path},
                             std::pair{logged.method, std::string("*")}, std::pair{std::string("*"), std::string("*")}}) {
       auto it = routes.find(key);
@@ -161,7 +166,7 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
   s.server.Delete(".*", handler);
   s.server.Options(".*", handler);
   // Held replies each occupy a thread; leave room for many.
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+  s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
   s.server.set_keep_alive_timeout(1);
   s.port = s.server.bind_to_any_port("127.0.0.1");
   if (s.port <= 0) {
@@ -169,6 +174,8 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
     return;
   }
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  // A stop before the accept loop began would leave that loop running for ever.
+  while (!s.server.is_running()) std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -182,6 +189,12 @@ void LoopbackServer::stop() {
   }
   state_->changed.notify_all();
   state_->server.stop();
+  std::set<std::pair<int, int>> connections;
+  {
+    std::lock_guard lock(state_->mutex);
+    connections.swap(state_->connections);
+  }
+  for (const auto& [local, remote] : connections) shutDownConnection(local, remote);
   if (state_->thread.joinable()) state_->thread.join();
 }
 
