@@ -158,12 +158,6 @@ void URLConnection::start() {
   if (!delegateQueue_ && !runLoopChosen_) runLoop_ = RunLoop::current().shared_from_this();
   phase_ = Phase::Loading;
   selfWhileLoading_ = self;
-  if (!canHandleRequest(currentRequest_)) {
-    const bool http = isHTTPScheme(currentRequest_.url());
-    failLocked(lock, makeURLError(http ? kURLErrorBadURL : kURLErrorUnsupportedURL,
-                                  currentRequest_.url().absoluteString()));
-    return;
-  }
   startTransferLocked(lock);
 }
 
@@ -177,6 +171,11 @@ void URLConnection::cancel() {
 
 void URLConnection::startTransferLocked(std::unique_lock<std::mutex>& lock) {
   const URLRequest& r = currentRequest_;
+  if (!canHandleRequest(r)) {
+    const bool http = isHTTPScheme(r.url());
+    failLocked(lock, makeURLError(http ? kURLErrorBadURL : kURLErrorUnsupportedURL, r.url().absoluteString()));
+    return;
+  }
   if (r.HTTPBodyStream()) {
     if (consumedStream_ == r.HTTPBodyStream()) {
       failLocked(lock, makeURLError(kURLErrorRequestBodyStreamExhausted, r.url().absoluteString()));
@@ -346,12 +345,6 @@ void URLConnection::redirectDecided(std::optional<URLRequest> next) {
     return;
   }
   currentRequest_ = std::move(*next);
-  if (!canHandleRequest(currentRequest_)) {
-    const bool http = isHTTPScheme(currentRequest_.url());
-    failLocked(lock, makeURLError(http ? kURLErrorBadURL : kURLErrorUnsupportedURL,
-                                  currentRequest_.url().absoluteString()));
-    return;
-  }
   startTransferLocked(lock);
 }
 
@@ -360,30 +353,31 @@ bool URLConnection::challengeIsPending(const URLAuthenticationChallenge& challen
          challenge.identifier() == pendingChallenge_ && challenge.sender().get() == this;
 }
 
-void URLConnection::useCredential(const URLCredential& credential, const URLAuthenticationChallenge& challenge) {
+void URLConnection::answerChallenge(const URLAuthenticationChallenge& challenge,
+                                    const std::function<void(std::unique_lock<std::mutex>&)>& answer) {
   auto self = shared_from_this();
   std::unique_lock lock(mutex_);
   if (!challengeIsPending(challenge)) return;
   pendingChallenge_ = 0;
-  credential_ = credential;
-  credentialHost_ = hostKey(currentRequest_.url());
-  startTransferLocked(lock);
+  answer(lock);
+}
+
+void URLConnection::useCredential(const URLCredential& credential, const URLAuthenticationChallenge& challenge) {
+  answerChallenge(challenge, [&](std::unique_lock<std::mutex>& lock) {
+    credential_ = credential;
+    credentialHost_ = hostKey(currentRequest_.url());
+    startTransferLocked(lock);
+  });
 }
 
 void URLConnection::continueWithoutCredentialForAuthenticationChallenge(const URLAuthenticationChallenge& challenge) {
-  auto self = shared_from_this();
-  std::unique_lock lock(mutex_);
-  if (!challengeIsPending(challenge)) return;
-  pendingChallenge_ = 0;
-  deliverBufferedReplyLocked(lock);
+  answerChallenge(challenge, [&](std::unique_lock<std::mutex>& lock) { deliverBufferedReplyLocked(lock); });
 }
 
 void URLConnection::cancelAuthenticationChallenge(const URLAuthenticationChallenge& challenge) {
-  auto self = shared_from_this();
-  std::unique_lock lock(mutex_);
-  if (!challengeIsPending(challenge)) return;
-  pendingChallenge_ = 0;
-  failLocked(lock, makeURLError(kURLErrorUserCancelledAuthentication, currentRequest_.url().absoluteString()));
+  answerChallenge(challenge, [&](std::unique_lock<std::mutex>& lock) {
+    failLocked(lock, makeURLError(kURLErrorUserCancelledAuthentication, currentRequest_.url().absoluteString()));
+  });
 }
 
 void URLConnection::deliverBufferedReplyLocked(std::unique_lock<std::mutex>&) {

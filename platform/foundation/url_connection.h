@@ -132,6 +132,9 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
 
   void redirectDecided(std::optional<URLRequest> next);
   bool challengeIsPending(const URLAuthenticationChallenge& challenge) const;
+  // Runs answer under the lock when challenge is the one awaiting an answer.
+  void answerChallenge(const URLAuthenticationChallenge& challenge,
+                       const std::function<void(std::unique_lock<std::mutex>&)>& answer);
   void onTimeoutCheck();
   // Under mutex_: queues a callback for the delivery context, with the delegate of the moment; it
   // is skipped if the connection is cancelled before it runs.
