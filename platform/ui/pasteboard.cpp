@@ -235,6 +235,15 @@ void Pasteboard::forgetName() { named_ = false; }
 
 // --- Persistence
 
+// What tells one version of a file from the next: a rename puts a new inode in place, so even
+// two writes within one clock tick differ.
+std::optional<Pasteboard::Stamp> Pasteboard::stampOf(const std::string& path) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return std::nullopt;
+  return Stamp{static_cast<int64_t>(info.st_ino), static_cast<int64_t>(info.st_size),
+               static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
 std::string Pasteboard::filePath() const { return folder_ + "/" + fileNameFor(name_); }
 
 bool Pasteboard::isPersistent() const { return persistent_; }
@@ -257,14 +266,14 @@ void Pasteboard::setPersistent(bool persistent) {
 void Pasteboard::refreshLocked() {
   if (!persistent_ || !named_) return;
   FolderLock folderLock(folder_, false);
-  loadLocked(false);
+  loadLocked();
 }
 
 // Reads the file when it differs from what was read last. The folder lock is held by the caller.
-bool Pasteboard::loadLocked(bool /*exclusive*/) {
+bool Pasteboard::loadLocked() {
   std::string path = filePath();
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
+  std::optional<Stamp> now = stampOf(path);
+  if (!now) {
     if (stamp_ != Stamp{}) {
       // The file went away under us: another application removed or cleared it.
       items_.clear();
@@ -272,10 +281,8 @@ bool Pasteboard::loadLocked(bool /*exclusive*/) {
     }
     return true;
   }
-  Stamp now{static_cast<int64_t>(info.st_ino), static_cast<int64_t>(info.st_size),
-            static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-  if (now == stamp_) return true;
-  stamp_ = now;
+  if (*now == stamp_) return true;
+  stamp_ = *now;
 
   ns::ErrorPtr error;
   ns::Value stored = ns::propertyListWithContentsOfFile(path, &error);
@@ -312,11 +319,7 @@ bool Pasteboard::writeLocked() {
              error ? error->localizedDescription().c_str() : "unknown error");
     return false;
   }
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0) {
-    stamp_ = {static_cast<int64_t>(info.st_ino), static_cast<int64_t>(info.st_size),
-              static_cast<int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-  }
+  stamp_ = stampOf(path).value_or(Stamp{});
   return true;
 }
 
@@ -335,7 +338,7 @@ bool Pasteboard::change(const std::vector<PasteboardItem>& items, bool append) {
   std::optional<FolderLock> folderLock;
   if (persist) {
     folderLock.emplace(folder_, true);
-    loadLocked(true);  // another process may have written since
+    loadLocked();  // another process may have written since
   }
   if (append) {
     for (auto& item : clean) items_.push_back(std::move(item));

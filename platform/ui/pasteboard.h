@@ -101,11 +101,13 @@ class Pasteboard : public std::enable_shared_from_this<Pasteboard> {
     int64_t modified = -1;
     friend bool operator==(const Stamp&, const Stamp&) = default;
   };
+  static std::optional<Stamp> stampOf(const std::string& path);
   static std::shared_ptr<Pasteboard> lookup(const std::string& name, bool create, bool persistent);
   std::string filePath() const;
   // With mutex_ held: reread the file when it changed since last seen (persistent only).
   void refreshLocked();
-  bool loadLocked(bool exclusive);
+  // With mutex_ and the folder lock held: read or write the file.
+  bool loadLocked();
   bool writeLocked();
   // Replaces or appends items and raises the change count, persisting when persistent.
   bool change(const std::vector<PasteboardItem>& items, bool append);
