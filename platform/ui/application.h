@@ -101,6 +101,11 @@ class Application : public Responder {
 
   ApplicationState applicationState() const { return state_; }
 
+  // Whether an installed application declares url's scheme; opening delivers url to it later, on
+  // the main loop (see application_registry.h). False for a URL that cannot be opened.
+  bool canOpenURL(const std::string& url) const;
+  bool openURL(const std::string& url);
+
   // Background tasks: the identifier to end it with (never UIBackgroundTaskInvalid).
   BackgroundTaskIdentifier beginBackgroundTaskWithExpirationHandler(std::function<void()> handler);
   void endBackgroundTask(BackgroundTaskIdentifier task);
