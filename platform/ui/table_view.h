@@ -280,6 +280,8 @@ class TableView : public ScrollView {
     bool empty() const;
   };
 
+  // Sets one of the default heights (ignored when not a finite, non-negative number).
+  void setLayoutHeight(double& field, double h);
   void loadModel();
   void computeLayout();
   void layoutVisible();
