@@ -7,7 +7,7 @@
 
 namespace ui {
 
-NS_DEFINE_CLASS_NAMED(TextView, View, "UITextView")
+NS_DEFINE_CLASS_NAMED(TextView, ScrollView, "UITextView")
 
 void TextView::setText(std::string text) {
   text_ = std::move(text);
@@ -80,8 +80,9 @@ bool TextView::deleteBackward() {
 }
 
 gfx::Size TextView::sizeThatFits(gfx::Size size) const {
-  double horizontal = contentInset_.left + contentInset_.right + textContainerInset_.left + textContainerInset_.right;
-  double vertical = contentInset_.top + contentInset_.bottom + textContainerInset_.top + textContainerInset_.bottom;
+  gfx::EdgeInsets inset = contentInset();
+  double horizontal = inset.left + inset.right + textContainerInset_.left + textContainerInset_.right;
+  double vertical = inset.top + inset.bottom + textContainerInset_.top + textContainerInset_.bottom;
   double width = size.width > 0 ? std::max(1.0, size.width - horizontal) : 0;
   gfx::Size text = text_.empty() ? gfx::Size{0, font_.lineHeight()} : boundingSizeOfText(text_, font_, {width, 0});
   return {(size.width > 0 ? size.width : text.width + horizontal), text.height + vertical};

@@ -15,7 +15,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
-#include "platform/ui/view.h"
+#include "platform/ui/scroll_view.h"
 
 namespace ui {
 
@@ -38,11 +38,11 @@ class TextViewDelegate {
   virtual void textViewDidChangeSelection(TextView& /*textView*/) {}
 };
 
-class TextView : public View {
+class TextView : public ScrollView {
   NS_DECLARE_CLASS(TextView)
  public:
   TextView() = default;
-  explicit TextView(const gfx::Rect& frame) : View(frame) {}
+  explicit TextView(const gfx::Rect& frame) : ScrollView(frame) {}
 
   const std::string& text() const { return text_; }
   // Moves the selection to the end; no delegate call, no notification.
@@ -57,8 +57,6 @@ class TextView : public View {
   void setEditable(bool e);
   bool isSelectable() const { return selectable_; }
   void setSelectable(bool s) { selectable_ = s; }
-  gfx::EdgeInsets contentInset() const { return contentInset_; }
-  void setContentInset(gfx::EdgeInsets i) { contentInset_ = i; }
   // 8 points above and below by default.
   gfx::EdgeInsets textContainerInset() const { return textContainerInset_; }
   void setTextContainerInset(gfx::EdgeInsets i) { textContainerInset_ = i; }
@@ -95,7 +93,6 @@ class TextView : public View {
   TextAlignment alignment_ = TextAlignment::Left;
   bool editable_ = true;
   bool selectable_ = true;
-  gfx::EdgeInsets contentInset_;
   gfx::EdgeInsets textContainerInset_{8, 0, 8, 0};
   ns::utf16::Range selection_;
   KeyboardType keyboardType_ = KeyboardType::Default;

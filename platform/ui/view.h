@@ -30,6 +30,7 @@ namespace ui {
 class View;
 class Window;
 class ViewController;
+class GestureRecognizer;
 using ViewPtr = std::shared_ptr<View>;
 
 // The platform's autoresizing mask values.
@@ -182,6 +183,12 @@ class View : public Responder {
   virtual ViewPtr hitTest(gfx::Point point);
   virtual bool pointInside(gfx::Point point) const;
 
+  // --- Gesture recognizers (gesture_recognizer.cpp): held by the view, in the order added; a
+  // recognizer added to another view leaves its old one.
+  const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+  void addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+  void removeGestureRecognizer(const std::shared_ptr<GestureRecognizer>& recognizer);
+
   // --- Responder chain: the controller whose root view this is, else the superview.
   std::shared_ptr<Responder> nextResponder() const override;
   // The controller whose root view this is, or nullptr.
@@ -235,6 +242,7 @@ class View : public Responder {
   std::shared_ptr<Layer> layer_;
   std::weak_ptr<View> superview_;
   std::vector<ViewPtr> subviews_;
+  std::vector<std::shared_ptr<GestureRecognizer>> gestureRecognizers_;
   std::weak_ptr<ViewController> viewController_;
   int64_t tag_ = 0;
   bool userInteractionEnabled_ = true;

@@ -1,6 +1,7 @@
 #include "platform/ui/window.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/gesture_recognizer.h"
 #include "platform/ui/view_controller.h"
 
 namespace ui {
@@ -56,17 +57,30 @@ void Window::makeKeyWindow() {
 bool Window::isKeyWindow() const { return Application::sharedApplication()->keyWindow().get() == this; }
 
 ViewPtr Window::tap(gfx::Point point) {
-  auto hit = hitTest(point);
-  if (!hit) return nullptr;
-  Touch touch;
-  touch.view = hit;
-  touch.window = std::static_pointer_cast<Window>(shared_from_this());
-  touch.locationInWindow = point;
-  touch.phase = Touch::Phase::Began;
-  hit->touchesBegan({touch});
-  touch.phase = Touch::Phase::Ended;
-  hit->touchesEnded({touch});
+  auto hit = touchDown(point);
+  touchUp(point);
   return hit;
+}
+
+ViewPtr Window::touchDown(gfx::Point point) {
+  auto keep = shared_from_this();
+  touchCancel();
+  touch_ = detail::TouchSequence::begin(*this, point);
+  return touch_ ? touch_->view.lock() : nullptr;
+}
+
+void Window::touchMove(gfx::Point point) {
+  if (auto touch = touch_) touch->move(point);
+}
+
+void Window::touchUp(gfx::Point point) {
+  auto touch = std::move(touch_);
+  if (touch) touch->end(point);
+}
+
+void Window::touchCancel() {
+  auto touch = std::move(touch_);
+  if (touch) touch->cancel();
 }
 
 std::shared_ptr<Responder> Window::nextResponder() const { return Application::sharedApplication(); }

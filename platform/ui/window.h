@@ -13,6 +13,9 @@
 namespace ui {
 
 class ViewController;
+namespace detail {
+struct TouchSequence;
+}
 
 class Window : public View {
   NS_DECLARE_CLASS(Window)
@@ -33,16 +36,25 @@ class Window : public View {
   // Showing a window lists it with the application and makes its root controller appear.
   void setHidden(bool hidden) override;
 
-  // A tap at point (window coordinates): the view hitTest finds gets the touch began and then
-  // ended (passed up the responder chain when it does not handle them). The view, or nullptr
+  // A tap at point (window coordinates): touchDown then touchUp there. The view, or nullptr
   // when no view takes the point.
   ViewPtr tap(gfx::Point point);
+  // One finger (window coordinates): the view hitTest finds where it comes down gets every
+  // phase (passed up the responder chain when it does not handle them), after the gesture
+  // recognizers of that view and its ancestors (see GestureRecognizer). touchDown answers the
+  // view, or nullptr when none takes the point; a finger already down is cancelled first.
+  // Moving or lifting with no finger down does nothing.
+  ViewPtr touchDown(gfx::Point point);
+  void touchMove(gfx::Point point);
+  void touchUp(gfx::Point point);
+  void touchCancel();
 
   std::shared_ptr<Responder> nextResponder() const override;
 
  private:
   std::shared_ptr<ViewController> rootViewController_;
   double windowLevel_ = 0;
+  std::shared_ptr<detail::TouchSequence> touch_;
 };
 
 }  // namespace ui
