@@ -8,7 +8,10 @@ bash scripts/deps.sh
 
 jobs=$(nproc)
 build=${QM_BUILD_DIR:-build-ci}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON >/dev/null
+# Unoptimised with line tables only: the sanitizers still report file and line, and the build takes
+# a third of the time an optimised one does.
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+  -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" -DQM_SANITIZE=ON >/dev/null
 cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -18,7 +21,8 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 [ $# -gt 0 ] && exit 0
 
 fuzz=${QM_FUZZ_BUILD_DIR:-build-fuzz}
-cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
+  -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON -DQM_TESTS=OFF -DQM_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j "$jobs" --target fuzz_all
 runs=${QM_FUZZ_RUNS:-20000}

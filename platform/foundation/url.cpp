@@ -141,6 +141,8 @@ std::optional<URL> URL::URLWithString(std::string_view text) {
         portText = authority.substr(colon + 1);
         authority = authority.substr(0, colon);
       }
+      // Only a bracketed (IPv6) host may hold a colon; "a:b:" would read back differently.
+      if (authority.find(':') != std::string_view::npos) return std::nullopt;
       url.host_ = std::string(authority);
     }
     if (hasPort && !portText.empty()) {
@@ -170,6 +172,7 @@ std::optional<URL> URL::URLWithString(std::string_view text, const URL& base) {
     URL target = base;
     target.fragment_.reset();
     target.recompose();
+    if (target.absoluteString().empty()) return std::nullopt;
     return target;
   }
   URL target = *ref;
@@ -204,6 +207,8 @@ std::optional<URL> URL::URLWithString(std::string_view text, const URL& base) {
     }
   }
   target.recompose();
+  // A relative base can resolve to nothing at all ("a/" with ".."): that is no URL.
+  if (target.absoluteString().empty()) return std::nullopt;
   return target;
 }
 
@@ -226,6 +231,13 @@ void URL::recompose() {
     }
     if (host_) s += bracketedHost_ ? "[" + *host_ + "]" : *host_;
     if (port_) s += ":" + std::to_string(*port_);
+  }
+  // Keep a resolved path from reading back as something else: "//x" with no authority would
+  // become a host, and a leading "a:b" segment with no scheme would become a scheme.
+  if (!hasAuthority_ && path_.rfind("//", 0) == 0) {
+    s += "/.";
+  } else if (scheme_.empty() && !hasAuthority_ && path_.substr(0, path_.find('/')).find(':') != std::string::npos) {
+    s += "./";
   }
   s += path_;
   if (query_) s += "?" + *query_;

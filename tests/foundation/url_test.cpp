@@ -95,6 +95,12 @@ TEST(URLTest, RelativeReferencesResolveAgainstTheBase) {
     EXPECT_EQ(url->absoluteString(), expected);
   }
   EXPECT_FALSE(URL::URLWithString("a b", *base));
+  // A relative base that resolves to nothing gives no URL rather than an empty one.
+  auto relative = URL::URLWithString("dir/");
+  ASSERT_TRUE(relative);
+  EXPECT_FALSE(URL::URLWithString("..", *relative));
+  // An unbracketed host with a colon besides the port's is refused, not mis-split.
+  EXPECT_FALSE(URL::URLWithString("ht://user:p:p://x/a"));
 }
 
 TEST(URLTest, PercentEscapesAsUTF8) {
