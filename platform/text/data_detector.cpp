@@ -8,7 +8,7 @@
 
 namespace ns {
 
-NS_DEFINE_CLASS_NAMED(DataDetector, Object, "NSDataDetector")
+NS_DEFINE_CLASS_NAMED(DataDetector, RegularExpression, "NSDataDetector")
 
 namespace {
 
@@ -162,15 +162,6 @@ void findLinks(Units u, std::vector<Finding>& out) {
   }
 }
 
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 bool validDate(int y, int m, int d) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (m < 1 || m > 12 || d < 1 || d > kDays[m - 1]) return false;
@@ -319,33 +310,13 @@ std::shared_ptr<const DataDetector> DataDetector::dataDetectorWithTypes(TextChec
   return detector;
 }
 
-std::vector<TextCheckingResultPtr> DataDetector::matchesInString(std::string_view string, MatchingOptions options,
-                                                                 utf16::Range range) const {
-  std::vector<TextCheckingResultPtr> results;
-  enumerateMatchesInString(string, options, range, [&](const TextCheckingResultPtr& r, MatchingFlags, bool&) {
-    if (r) results.push_back(r);
-  });
-  return results;
-}
-
-std::vector<TextCheckingResultPtr> DataDetector::matchesInString(std::string_view string,
-                                                                 MatchingOptions options) const {
-  return matchesInString(string, options, utf16::Range{0, utf16::length(string)});
-}
-
-size_t DataDetector::numberOfMatchesInString(std::string_view string, MatchingOptions options,
-                                             utf16::Range range) const {
-  return matchesInString(string, options, range).size();
-}
-
-TextCheckingResultPtr DataDetector::firstMatchInString(std::string_view string, MatchingOptions options,
-                                                       utf16::Range range) const {
-  auto all = matchesInString(string, options, range);
-  return all.empty() ? nullptr : all.front();
+bool DataDetector::isEqual(const Object& other) const {
+  auto* o = dynamic_cast<const DataDetector*>(&other);
+  return o && o->types_ == types_;
 }
 
 void DataDetector::enumerateMatchesInString(std::string_view string, MatchingOptions options, utf16::Range range,
-                                            const RegularExpression::Block& block) const {
+                                            const Block& block) const {
   if (!block) return;
   std::u16string units = utf16::fromUtf8(string);
   if (range.location > units.size()) return;

@@ -20,14 +20,14 @@
 // Where findings overlap, links win over dates and dates over phone numbers; results are in text
 // order and never overlap.
 //
-// Made through dataDetectorWithTypes, which fails with an error (code 2048) for a mask that holds
-// no type or a type that is not a detector type. Immutable; thread-safe. Linear in the text.
+// A kind of regular expression: the search and replacement calls of RegularExpression work on
+// its findings (it has no pattern of its own, so matchesEntireString answers false). Made
+// through dataDetectorWithTypes, which fails with an error (code 2048) for a mask that holds no
+// type or a type that is not a detector type. Immutable; thread-safe. Linear in the text.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
@@ -36,24 +36,19 @@
 
 namespace ns {
 
-class DataDetector : public Object {
+class DataDetector : public RegularExpression {
   NS_DECLARE_CLASS(DataDetector)
  public:
-  static std::shared_ptr<const DataDetector> dataDetectorWithTypes(TextCheckingTypes types,
+  [[nodiscard]] static std::shared_ptr<const DataDetector> dataDetectorWithTypes(TextCheckingTypes types,
                                                                    ErrorPtr* error = nullptr);
 
   DataDetector() = default;
   TextCheckingTypes checkingTypes() const { return types_; }
 
-  std::vector<TextCheckingResultPtr> matchesInString(std::string_view string, MatchingOptions options,
-                                                     utf16::Range range) const;
-  std::vector<TextCheckingResultPtr> matchesInString(std::string_view string,
-                                                     MatchingOptions options = MatchingOptions::None) const;
-  size_t numberOfMatchesInString(std::string_view string, MatchingOptions options, utf16::Range range) const;
-  TextCheckingResultPtr firstMatchInString(std::string_view string, MatchingOptions options,
-                                           utf16::Range range) const;
   void enumerateMatchesInString(std::string_view string, MatchingOptions options, utf16::Range range,
-                                const RegularExpression::Block& block) const;
+                                const Block& block) const override;
+  bool isEqual(const Object& other) const override;
+  size_t hash() const override { return static_cast<size_t>(types_); }
 
  private:
   TextCheckingTypes types_ = 0;

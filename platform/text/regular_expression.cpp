@@ -121,10 +121,8 @@ void RegularExpression::search(const std::u16string& units, MatchingOptions opti
 std::vector<TextCheckingResultPtr> RegularExpression::matchesInString(std::string_view string, MatchingOptions options,
                                                                       utf16::Range range) const {
   std::vector<TextCheckingResultPtr> out;
-  auto self = std::static_pointer_cast<const RegularExpression>(weak_from_this().lock());
-  search(utf16::fromUtf8(string), options, range, [&](std::vector<utf16::Range> ranges) {
-    out.push_back(TextCheckingResult::regularExpressionCheckingResultWithRanges(std::move(ranges), self));
-    return true;
+  enumerateMatchesInString(string, options, range, [&](const TextCheckingResultPtr& r, MatchingFlags, bool&) {
+    if (r) out.push_back(r);
   });
   return out;
 }
@@ -136,21 +134,15 @@ std::vector<TextCheckingResultPtr> RegularExpression::matchesInString(std::strin
 
 size_t RegularExpression::numberOfMatchesInString(std::string_view string, MatchingOptions options,
                                                   utf16::Range range) const {
-  size_t n = 0;
-  search(utf16::fromUtf8(string), options, range, [&](std::vector<utf16::Range>) {
-    ++n;
-    return true;
-  });
-  return n;
+  return matchesInString(string, options, range).size();
 }
 
 TextCheckingResultPtr RegularExpression::firstMatchInString(std::string_view string, MatchingOptions options,
                                                             utf16::Range range) const {
   TextCheckingResultPtr first;
-  auto self = std::static_pointer_cast<const RegularExpression>(weak_from_this().lock());
-  search(utf16::fromUtf8(string), options, range, [&](std::vector<utf16::Range> ranges) {
-    first = TextCheckingResult::regularExpressionCheckingResultWithRanges(std::move(ranges), self);
-    return false;
+  enumerateMatchesInString(string, options, range, [&](const TextCheckingResultPtr& r, MatchingFlags, bool& stop) {
+    first = r;
+    stop = r != nullptr;
   });
   return first;
 }
@@ -274,7 +266,7 @@ std::string RegularExpression::escapedPatternForString(std::string_view string) 
 
 bool RegularExpression::isEqual(const Object& other) const {
   auto* o = dynamic_cast<const RegularExpression*>(&other);
-  return o && o->pattern_ == pattern_ && o->options_ == options_;
+  return o && &o->objectClass() == &objectClass() && o->pattern_ == pattern_ && o->options_ == options_;
 }
 
 size_t RegularExpression::hash() const { return std::hash<std::string>()(pattern_) ^ static_cast<size_t>(options_); }

@@ -8,6 +8,9 @@
 // A search is bounded: a pattern that backtracks without end on some text stops after a fixed
 // amount of work, keeps the matches found before, and logs the fact; it never hangs the caller.
 //
+// The data detector (data_detector.h) is a kind of regular expression: it answers the same
+// search and replacement calls, through its own enumerateMatchesInString.
+//
 // Templates for replacement: "$n" is group n (the longest run of digits that names a group; a
 // group that took no part gives nothing), "\" takes the next character literally; the rest is
 // copied.
@@ -72,12 +75,14 @@ class RegularExpression : public Object {
   using Block = std::function<void(const TextCheckingResultPtr& result, MatchingFlags flags, bool& stop)>;
 
   // nullptr and error when the pattern does not compile.
-  static std::shared_ptr<const RegularExpression> regularExpressionWithPattern(
+  [[nodiscard]] static std::shared_ptr<const RegularExpression> regularExpressionWithPattern(
       std::string_view pattern, RegularExpressionOptions options = RegularExpressionOptions::None,
       ErrorPtr* error = nullptr);
 
   RegularExpression() = default;
   ~RegularExpression() override;
+  RegularExpression(const RegularExpression&) = delete;
+  RegularExpression& operator=(const RegularExpression&) = delete;
 
   const std::string& pattern() const { return pattern_; }
   RegularExpressionOptions options() const { return options_; }
@@ -95,8 +100,10 @@ class RegularExpression : public Object {
                                            utf16::Range range) const;
   // {kNotFound, 0} when nothing matches.
   utf16::Range rangeOfFirstMatchInString(std::string_view string, MatchingOptions options, utf16::Range range) const;
-  void enumerateMatchesInString(std::string_view string, MatchingOptions options, utf16::Range range,
-                                const Block& block) const;
+  // Every search call goes through here; block gets each result in order, then (with
+  // ReportCompletion, unless stopped) nullptr and Completed.
+  virtual void enumerateMatchesInString(std::string_view string, MatchingOptions options, utf16::Range range,
+                                        const Block& block) const;
   // Whether the expression matches the whole of string (not just a part of it).
   bool matchesEntireString(std::string_view string) const;
 

@@ -112,11 +112,15 @@ Frame Framesetter::createFrame(ns::Range range, const gfx::Rect& rect, const Fra
   bool paragraphStart = pos == 0 || typesetter_.paragraphEnd(pos - 1) == pos;
   Paragraph para = paragraphAt(text, pos);
   Paragraph previous = para;
+  size_t paragraphEnd = typesetter_.paragraphEnd(pos);
   std::vector<double> rooms;
   std::vector<TextAlignment> alignments;
   double top = 0;
   while (pos < end) {
-    if (paragraphStart) para = paragraphAt(text, pos);
+    if (paragraphStart) {
+      para = paragraphAt(text, pos);
+      paragraphEnd = typesetter_.paragraphEnd(pos);
+    }
     const double indent = paragraphStart ? para.firstLineHeadIndent : para.headIndent;
     const double right = para.tailIndent > 0 ? para.tailIndent : width + para.tailIndent;
     const double room = std::isfinite(width) ? std::max(0.0, right - indent) : kUnlimited;
@@ -151,8 +155,8 @@ Frame Framesetter::createFrame(ns::Range range, const gfx::Rect& rect, const Fra
     alignments.push_back(para.alignment);
     top = lineTop + h;
     previous = para;
-    paragraphStart = typesetter_.paragraphEnd(pos) == pos + length;
     pos += length;
+    paragraphStart = pos == paragraphEnd;
     if (options.maximumNumberOfLines > 0 && f.lines_.size() >= options.maximumNumberOfLines) break;
   }
   f.visible_ = ns::Range{range.location, pos - range.location};
@@ -161,10 +165,10 @@ Frame Framesetter::createFrame(ns::Range range, const gfx::Rect& rect, const Fra
     // The last line shows what it can of the rest of its paragraph, then the token.
     const size_t last = f.lines_.size() - 1;
     const size_t start = f.lines_[last].stringRange().location;
-    const size_t paragraphEnd = std::min(typesetter_.paragraphEnd(start), end);
+    const size_t restEnd = std::min(typesetter_.paragraphEnd(start), end);
     TruncationType type = f.lines_.size() > 1 ? TruncationType::End : *options.truncation;
     const ns::AttributedString* token = options.truncationToken ? &*options.truncationToken : nullptr;
-    Line cut = typesetter_.createTruncatedLine(ns::Range{start, paragraphEnd - start}, rooms[last], type, token, true);
+    Line cut = typesetter_.createTruncatedLine(ns::Range{start, restEnd - start}, rooms[last], type, token, true);
     f.xs_[last] = f.indents_[last] + alignmentOffset(alignments[last], rooms[last], cut.width() - cut.trailingWhitespaceWidth());
     f.lines_[last] = std::move(cut);
   }

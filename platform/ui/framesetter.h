@@ -38,6 +38,7 @@
 
 namespace ui {
 
+// What a frame adds to the paragraph styles: a line limit and the last line's truncation.
 struct FrameOptions {
   // 0: as many lines as fit.
   size_t maximumNumberOfLines = 0;
@@ -48,6 +49,7 @@ struct FrameOptions {
   bool usesFontLeading = true;
 };
 
+// The lines of one layout with their places; a plain value made by Framesetter::createFrame.
 class Frame {
  public:
   // The range the frame was asked to lay out, and the part of it that its lines show.
@@ -85,6 +87,7 @@ class Frame {
   std::vector<double> indents_;
 };
 
+// Lays out one attributed string (copied at construction) in frames and suggests their sizes.
 class Framesetter {
  public:
   explicit Framesetter(const ns::AttributedString& string);

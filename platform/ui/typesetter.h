@@ -71,6 +71,8 @@ struct GlyphRun {
   gfx::Rect glyphBounds(size_t i) const;
 };
 
+// One line of laid-out text: its runs of glyphs in drawing order, its typographic bounds, and
+// the mapping between caret positions and string indexes. A plain value that owns its glyphs.
 class Line {
  public:
   Line() = default;
@@ -107,6 +109,7 @@ class Line {
   bool truncated_ = false;
 };
 
+// Breaks and builds lines of one attributed string (copied at construction).
 class Typesetter {
  public:
   explicit Typesetter(const ns::AttributedString& string);

@@ -115,6 +115,17 @@ TEST(DataDetector, RangesLimitTheSearchAndResultsKeepTextPositions) {
   EXPECT_TRUE(detector->matchesInString(text, ns::MatchingOptions::None, Range{99, 1}).empty());
 }
 
+TEST(DataDetector, AnswersTheRegularExpressionCalls) {
+  auto detector = DataDetector::dataDetectorWithTypes(kLink | kPhone);
+  EXPECT_EQ("看<http://a.b/c>吧，<13812345678>",
+            detector->stringByReplacingMatchesInString("看http://a.b/c吧，13812345678", "<$0>"));
+  std::string text = "去www.a.cn或www.b.cn";
+  EXPECT_EQ(2u, detector->replaceMatchesInString(text, ns::MatchingOptions::None, Range{0, 18}, "[链接]"));
+  EXPECT_EQ("去[链接]或[链接]", text);
+  EXPECT_EQ((Range{1, 8}), detector->rangeOfFirstMatchInString("去www.a.cn或www.b.cn", ns::MatchingOptions::None,
+                                                               Range{0, 18}));
+}
+
 TEST(DataDetector, ResultsArchiveAsLinksDo) {
   auto detector = DataDetector::dataDetectorWithTypes(kAll);
   ns::Array links;
