@@ -75,7 +75,7 @@ bool formatDate(Date date, std::string& out) {
   int64_t rem = secs - days * 86400;
   int64_t y;
   unsigned m, d;
-  civilFromDays(days, y, m, d);
+  Date::civilFromDays(days, y, m, d);
   if (y < 1 || y > 9999) return false;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(y), m, d,
@@ -110,7 +110,7 @@ bool parseDate(std::string_view s, Date& out) {
       fields[5] > 60) {
     return false;
   }
-  int64_t days = daysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
+  int64_t days = Date::daysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
   out = Date{static_cast<double>(days * 86400 + fields[3] * 3600 + fields[4] * 60 + fields[5])};
   return true;
 }

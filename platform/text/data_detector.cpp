@@ -202,7 +202,7 @@ void findDates(Units u, std::vector<Finding>& out) {
     } else if (p < u.size() && (isAsciiAlnum(u[p]) || u[p] == sep)) {
       continue;
     }
-    int64_t seconds = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400;
+    int64_t seconds = Date::daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 86400;
     // An optional time: "10:30" or "10:30:15".
     size_t t = p;
     if (t < u.size() && u[t] == u' ' && !chinese) ++t;
