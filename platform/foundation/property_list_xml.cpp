@@ -67,28 +67,6 @@ bool base64Decode(std::string_view text, Data& out) {
   return bits < 6;  // a lone sextet cannot be a byte
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void civilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
-}
-
 bool formatDate(Date date, std::string& out) {
   double t = std::floor(date.secondsSince1970);
   if (!std::isfinite(t) || std::fabs(t) > 1e13) return false;
@@ -97,7 +75,7 @@ bool formatDate(Date date, std::string& out) {
   int64_t rem = secs - days * 86400;
   int64_t y;
   unsigned m, d;
-  civilFromDays(days, y, m, d);
+  Date::civilFromDays(days, y, m, d);
   if (y < 1 || y > 9999) return false;
   char buf[32];
   std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(y), m, d,
@@ -132,7 +110,7 @@ bool parseDate(std::string_view s, Date& out) {
       fields[5] > 60) {
     return false;
   }
-  int64_t days = daysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
+  int64_t days = Date::daysFromCivil(fields[0], static_cast<unsigned>(fields[1]), static_cast<unsigned>(fields[2]));
   out = Date{static_cast<double>(days * 86400 + fields[3] * 3600 + fields[4] * 60 + fields[5])};
   return true;
 }

@@ -6,7 +6,21 @@ namespace ui {
 
 namespace {
 double saneSize(double size) { return std::isfinite(size) && size > 0 ? size : 12; }
+
+bool isHelvetica(const std::string& name) { return name.rfind("Helvetica", 0) == 0; }
 }  // namespace
+
+std::string Font::familyName() const {
+  if (name_ == kSystemFontName || name_ == kBoldSystemFontName) return kSystemFontName;
+  if (isHelvetica(name_)) return "Helvetica";
+  return name_.substr(0, name_.find('-'));
+}
+
+double Font::ascender() const { return (isHelvetica(name_) ? 0.77 : 0.95) * size_; }
+
+double Font::descender() const { return (isHelvetica(name_) ? -0.23 : -0.25) * size_; }
+
+double Font::leading() const { return isHelvetica(name_) ? 0.15 * size_ : 0; }
 
 Font Font::systemFontOfSize(double size) {
   Font f;

@@ -1,6 +1,16 @@
-// ui::Font: a font as the headless kit models it: a name, a point size and a weight, with metrics
-// that follow from the size (line height 1.2 em, ascender 0.95 em, descender -0.25 em), and the
-// deterministic widths of text in it (see text_metrics.h).
+// ui::Font: a font as the headless kit models it: a name, a point size and a weight, with
+// vertical metrics that follow from its family and size, and the deterministic widths of text in
+// it (see text_metrics.h).
+//
+// The families and their metrics, in em (multiply by the point size):
+//
+//   family      names                                 ascender  descender  leading  line height
+//   System      "System", "System-Bold"                 0.95      -0.25      0         1.2
+//   Helvetica   "Helvetica", "Helvetica-Bold", ...      0.77      -0.23      0.15      1.15
+//   (any other name measures as the System family)
+//
+// For every family the underline sits at -0.1 em (below the baseline) and is 0.05 em thick; the
+// cap height is 0.7 em and the x-height 0.5 em. Line height = ascender - descender + leading.
 //
 // A plain value; pure and thread-safe.
 #pragma once
@@ -27,9 +37,19 @@ class Font {
   bool isBold() const { return bold_; }
   Font fontWithSize(double size) const;
 
-  double lineHeight() const { return size_ * 1.2; }
-  double ascender() const { return size_ * 0.95; }
-  double descender() const { return -size_ * 0.25; }
+  // "System", "Helvetica", or the name up to its first "-".
+  std::string familyName() const;
+
+  double ascender() const;
+  // Negative: below the baseline.
+  double descender() const;
+  double leading() const;
+  double lineHeight() const { return ascender() - descender() + leading(); }
+  // Negative: below the baseline.
+  double underlinePosition() const { return -0.1 * size_; }
+  double underlineThickness() const { return 0.05 * size_; }
+  double capHeight() const { return 0.7 * size_; }
+  double xHeight() const { return 0.5 * size_; }
 
   friend bool operator==(const Font&, const Font&) = default;
 

@@ -15,9 +15,6 @@
 
 namespace ui {
 
-// The platform's text alignments (left 0, centre 1, right 2, justified 3, natural 4).
-enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
-
 class Label : public View {
   NS_DECLARE_CLASS(Label)
  public:

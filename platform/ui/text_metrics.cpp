@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/foundation/utf16.h"
+#include "platform/ui/framesetter.h"
+#include "platform/ui/text_attributes.h"
 
 namespace ui {
 
-namespace {
-
-bool isWide(char32_t c) {
+bool isWideCharacter(char32_t c) {
   return (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
          (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFD);
 }
+
+namespace {
 
 bool isZeroWidth(char32_t c) {
   return c == 0x200B || c == 0x200C || c == 0x200D || c == 0xFEFF || (c >= 0x0300 && c <= 0x036F) ||
@@ -32,12 +35,6 @@ std::vector<char32_t> decode(std::string_view text) {
   return out;
 }
 
-std::string encode(const std::vector<char32_t>& chars, size_t from, size_t to) {
-  std::string out;
-  for (size_t i = from; i < to && i < chars.size(); ++i) ns::utf16::appendUtf8(out, chars[i]);
-  return out;
-}
-
 double roundUp(double v) { return std::ceil(v - 1e-9); }
 
 }  // namespace
@@ -46,7 +43,7 @@ double advanceOf(char32_t c, const Font& font) {
   double em;
   if (c == '\n' || c == '\r' || isZeroWidth(c)) {
     em = 0;
-  } else if (isWide(c)) {
+  } else if (isWideCharacter(c)) {
     em = 1.0;
   } else if (c == ' ' || c == 0xA0) {
     em = 0.25;
@@ -56,7 +53,7 @@ double advanceOf(char32_t c, const Font& font) {
     em = 0.56;
   } else if (c >= 'a' && c <= 'z') {
     em = 0.5;
-  } else if (c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '!' || c == '|' || c == 'i') {
+  } else if (c == '.' || c == ',' || c == ':' || c == ';' || c == '\'' || c == '!' || c == '|') {
     em = 0.28;
   } else if (c < 0x80) {
     em = 0.5;
@@ -93,62 +90,27 @@ gfx::Size sizeOfText(std::string_view text, const Font& font) {
 }
 
 std::vector<std::string> wrapText(std::string_view text, const Font& font, double width, size_t maxLines) {
+  if (text.empty()) return {std::string()};
+  ns::AttributedString string(text, ns::Attributes{{kFontAttributeName, fontValue(font)}});
+  Framesetter framesetter(string);
+  FrameOptions options;
+  options.maximumNumberOfLines = maxLines;
+  const double limit = width > 0 && std::isfinite(width) ? width : std::numeric_limits<double>::infinity();
+  Frame frame = framesetter.createFrame(ns::Range{0, 0}, gfx::Rect(0, 0, limit, std::numeric_limits<double>::infinity()), options);
+  const std::u16string& units = string.units();
+  auto isTrailing = [](char16_t c) {
+    return c == ' ' || c == '\t' || c == 0x3000 || c == '\n' || c == '\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
+  };
   std::vector<std::string> lines;
-  const bool unlimited = !(width > 0) || !std::isfinite(width);
-  auto full = [&] { return maxLines > 0 && lines.size() >= maxLines; };
-  auto chars = decode(text);
-  size_t start = 0;
-  while (start <= chars.size() && !full()) {
-    size_t end = start;
-    while (end < chars.size() && chars[end] != '\n' && chars[end] != '\r') ++end;
-    // One paragraph: chars[start, end).
-    size_t lineStart = start;
-    double lineWidth = 0;
-    size_t lastBreak = std::string::npos;  // index where the next line may start
-    size_t i = start;
-    bool emitted = false;
-    while (i < end && !full()) {
-      char32_t c = chars[i];
-      double advance = advanceOf(c, font);
-      if (c == ' ') {
-        lineWidth += advance;
-        lastBreak = i + 1;
-        ++i;
-        continue;
-      }
-      if (!unlimited && lineWidth + advance > width && i > lineStart) {
-        size_t cut = (lastBreak != std::string::npos && lastBreak > lineStart) ? lastBreak : i;
-        if (isWide(c)) cut = i;  // a wide character may always start the next line
-        size_t trimmed = cut;
-        while (trimmed > lineStart && chars[trimmed - 1] == ' ') --trimmed;
-        lines.push_back(encode(chars, lineStart, trimmed));
-        emitted = true;
-        lineStart = cut;
-        while (lineStart < end && chars[lineStart] == ' ') ++lineStart;
-        lineWidth = 0;
-        for (size_t k = lineStart; k < i; ++k) lineWidth += advanceOf(chars[k], font);
-        lastBreak = std::string::npos;
-        if (lineStart > i) i = lineStart;
-        continue;
-      }
-      if (isWide(c)) lastBreak = i;  // a wide character may start a line
-      lineWidth += advance;
-      ++i;
-      if (isWide(c)) lastBreak = i;
-    }
-    if (!full() && (lineStart < end || !emitted)) {
-      size_t trimmed = end;
-      while (trimmed > lineStart && chars[trimmed - 1] == ' ') --trimmed;
-      lines.push_back(encode(chars, lineStart, trimmed));
-    }
-    if (end >= chars.size()) break;
-    start = end + 1;
-    if (chars[end] == '\r' && start < chars.size() && chars[start] == '\n') ++start;
-    if (start == chars.size()) {
-      if (!full()) lines.emplace_back();
-      break;
-    }
+  for (const Line& line : frame.lines()) {
+    ns::Range r = line.stringRange();
+    size_t end = r.end();
+    while (end > r.location && isTrailing(units[end - 1])) --end;
+    lines.push_back(ns::utf16::toUtf8(std::u16string_view(units).substr(r.location, end - r.location)));
   }
+  char16_t last = units.back();
+  bool endsWithBreak = last == '\n' || last == '\r' || last == 0x2028 || last == 0x2029 || last == 0x85;
+  if (endsWithBreak && (maxLines == 0 || lines.size() < maxLines)) lines.emplace_back();
   return lines;
 }
 

@@ -1,10 +1,25 @@
-// Text measurement by the kit's deterministic font model: each character's advance is a fixed
-// fraction of the point size by its class (wide CJK and full-width forms 1 em, upper-case 0.65,
-// digits 0.56, lower-case 0.5, space 0.25, narrow punctuation 0.28, other ASCII 0.5, zero-width
-// marks 0, anything else 0.6), 5 % wider in a bold font; lines are the font's line height.
+// Text measurement by the kit's deterministic font model. This table is the one place that says
+// how wide text is; tests compute expected sizes from it by hand.
 //
-// Sizes are rounded up to whole points, as the platform's measurements are. Pure functions,
-// thread-safe. Invalid UTF-8 measures as replacement characters; nothing fails.
+// Each character's advance is a fixed fraction of the point size (em) by its class:
+//   wide: CJK ideographs and syllables, kana, Hangul, full-width forms and CJK
+//     punctuation, emoji (U+1F300-U+1FAFF)                                  1.0
+//   upper-case Latin A-Z                                                    0.65
+//   digits 0-9                                                              0.56
+//   lower-case Latin a-z                                                    0.5
+//   space and no-break space                                                0.25
+//   narrow punctuation . , : ; ' ! |                                        0.28
+//   other ASCII                                                             0.5
+//   zero width: controls, line breaks, zero-width space and joiners, U+FEFF,
+//     combining marks U+0300-U+036F, variation selectors                    0
+//   anything else                                                           0.6
+// A bold font is 5 % wider. Vertical metrics (ascender, descender, leading, line height) are the
+// font's (font.h). Where characters form one glyph (a letter and its marks, emoji sequences) the
+// glyph is as wide as its first character (typesetter.h).
+//
+// Sizes from sizeOfText and boundingSizeOfText are rounded up to whole points, as the platform's
+// measurements are. Pure functions, thread-safe. Invalid UTF-8 measures as replacement
+// characters; nothing fails. Lines are broken by the typesetter's rules (typesetter.h).
 #pragma once
 
 #include <string>
@@ -16,6 +31,9 @@
 
 namespace ui {
 
+// The platform's text alignments (left 0, centre 1, right 2, justified 3, natural 4).
+enum class TextAlignment { Left = 0, Center = 1, Right = 2, Justified = 3, Natural = 4 };
+
 enum class LineBreakMode {
   WordWrap = 0,
   CharWrap = 1,
@@ -24,6 +42,9 @@ enum class LineBreakMode {
   TruncateTail = 4,
   TruncateMiddle = 5,
 };
+
+// Whether the character is of the wide class (CJK, full-width, emoji).
+bool isWideCharacter(char32_t character);
 
 // The advance of one character (not rounded).
 double advanceOf(char32_t character, const Font& font);
@@ -35,7 +56,8 @@ double widthOfText(std::string_view text, const Font& font);
 gfx::Size sizeOfText(std::string_view text, const Font& font);
 
 // Lines broken to fit width (words kept whole where they fit, else broken by character; a
-// width of zero or less means no limit). maxLines 0 means no limit.
+// width of zero or less means no limit), without their trailing spaces and line breaks. Text that
+// ends with a line break has an empty last line. maxLines 0 means no limit.
 std::vector<std::string> wrapText(std::string_view text, const Font& font, double width, size_t maxLines = 0);
 
 // The size of text wrapped to constraint's width, at most as high as constraint's height holds
