@@ -110,10 +110,13 @@ struct JpegErrorManager {
   std::longjmp(err->jump, 1);
 }
 
-// Warnings stay quiet, except running out of data: a cut-off picture fails whole rather than
-// showing grey where the rest should be.
+// Warnings stay quiet, except running out of picture data (the bytes end, or a marker comes
+// in the middle of a scan): a cut-off picture fails whole rather than showing grey where the
+// rest should be, and a forged header can't make a few bytes decode into a huge empty picture.
 void jpegMessage(j_common_ptr cinfo, int level) {
-  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) jpegFail(cinfo);
+  if (level >= 0) return;
+  int code = cinfo->err->msg_code;
+  if (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) jpegFail(cinfo);
 }
 
 void jpegSilent(j_common_ptr) {}
