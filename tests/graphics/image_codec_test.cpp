@@ -146,6 +146,14 @@ TEST(ImageCodec, BadBytesFailWithAReasonAndNeverAPicture) {
       break;
     }
   }
+  ns::Data markedJPEG = jpeg;  // an end marker in the middle of the picture data
+  for (size_t i = 2; i + 1 < markedJPEG.size(); ++i) {
+    if (markedJPEG[i] == 0xFF && markedJPEG[i + 1] == 0xDA) {
+      size_t middle = i + (markedJPEG.size() - i) / 2;
+      markedJPEG[middle] = 0xFF, markedJPEG[middle + 1] = 0xD9;
+      break;
+    }
+  }
   struct Case {
     const char* what;
     ns::Data bytes;
@@ -164,6 +172,7 @@ TEST(ImageCodec, BadBytesFailWithAReasonAndNeverAPicture) {
       {"JPEG cut in half", ns::Data(jpeg.begin(), jpeg.begin() + static_cast<long>(jpeg.size() / 2)),
        gfx::kImageErrorCorrupt},
       {"JPEG declaring 60000 x 60000", hugeJPEG, gfx::kImageErrorTooLarge},
+      {"JPEG with a marker inside its picture data", markedJPEG, gfx::kImageErrorCorrupt},
   };
   for (const auto& c : cases) {
     ns::ErrorPtr error;
