@@ -342,7 +342,21 @@ ImagePtr Image::imageWithContentsOfFile(const std::string& path, double scale, n
     if (error) *error = imageError(kImageErrorUnknownFormat, "no readable file at " + path);
     return nullptr;
   }
-  ns::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // No picture within the pixel limit needs more bytes than this.
+  constexpr std::streamoff kMaxFileSize = 256 << 20;
+  in.seekg(0, std::ios::end);
+  std::streamoff size = in.tellg();
+  if (size < 0 || size > kMaxFileSize) {
+    if (error) *error = imageError(kImageErrorTooLarge, "picture file too large: " + path);
+    return nullptr;
+  }
+  in.seekg(0);
+  ns::Data bytes(static_cast<size_t>(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), size);
+  if (in.gcount() != size) {
+    if (error) *error = imageError(kImageErrorCorrupt, "could not read " + path);
+    return nullptr;
+  }
   return imageWithData(bytes, scale, error);
 }
 

@@ -32,7 +32,8 @@ ImagePtr withPixels(const Image& like, Bitmap pixels) {
 KernelError boxConvolveARGB8888(const PixelBuffer& src, const PixelBuffer& dest, int kernelHeight, int kernelWidth,
                                 unsigned flags) {
   if (auto e = checkBuffers(src, dest); e != KernelError::None) return e;
-  if (kernelHeight <= 0 || kernelWidth <= 0 || kernelHeight % 2 == 0 || kernelWidth % 2 == 0) {
+  if (kernelHeight <= 0 || kernelWidth <= 0 || kernelHeight % 2 == 0 || kernelWidth % 2 == 0 ||
+      kernelHeight > kMaxKernelSize || kernelWidth > kMaxKernelSize) {
     return KernelError::InvalidKernelSize;
   }
   if (!(flags & kKernelEdgeExtend)) return KernelError::InvalidEdgeStyle;

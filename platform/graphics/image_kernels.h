@@ -39,8 +39,13 @@ enum class KernelError {
 // flag value).
 inline constexpr unsigned kKernelEdgeExtend = 8;
 
+// The largest box side: far past any blur the screens ask for, and small enough that sums of a
+// box never overflow.
+inline constexpr int kMaxKernelSize = 32767;
+
 // Each channel of dest is the mean of the kernelWidth x kernelHeight box of src around the
-// pixel, rounded to nearest. Both sizes odd and positive; flags must hold kKernelEdgeExtend.
+// pixel, rounded to nearest. Both sizes odd, positive and at most kMaxKernelSize; flags must
+// hold kKernelEdgeExtend.
 KernelError boxConvolveARGB8888(const PixelBuffer& src, const PixelBuffer& dest, int kernelHeight, int kernelWidth,
                                 unsigned flags);
 

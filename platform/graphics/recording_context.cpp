@@ -72,29 +72,22 @@ std::string RecordingContext::description() const {
   return out;
 }
 
-void RecordingContext::fillPath(const Path& path, FillRule rule) {
-  DrawCommand c = record(DrawCommand::Kind::Fill);
+void RecordingContext::recordPath(DrawCommand::Kind kind, const Path& path, FillRule rule) {
+  DrawCommand c = record(kind);
+  if (kind == DrawCommand::Kind::Stroke) c.color = strokeColor();
   c.rule = rule;
   c.path = path;
   c.rect = path.boundingBox();
   commands_.push_back(std::move(c));
 }
+
+void RecordingContext::fillPath(const Path& path, FillRule rule) { recordPath(DrawCommand::Kind::Fill, path, rule); }
 
 void RecordingContext::strokePath(const Path& path) {
-  DrawCommand c = record(DrawCommand::Kind::Stroke);
-  c.color = strokeColor();
-  c.path = path;
-  c.rect = path.boundingBox();
-  commands_.push_back(std::move(c));
+  recordPath(DrawCommand::Kind::Stroke, path, FillRule::NonZero);
 }
 
-void RecordingContext::clipToPath(const Path& path, FillRule rule) {
-  DrawCommand c = record(DrawCommand::Kind::Clip);
-  c.rule = rule;
-  c.path = path;
-  c.rect = path.boundingBox();
-  commands_.push_back(std::move(c));
-}
+void RecordingContext::clipToPath(const Path& path, FillRule rule) { recordPath(DrawCommand::Kind::Clip, path, rule); }
 
 void RecordingContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned) {
   DrawCommand c = record(DrawCommand::Kind::LinearGradient);

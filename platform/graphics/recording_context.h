@@ -58,6 +58,7 @@ class RecordingContext : public Context {
 
  private:
   DrawCommand record(DrawCommand::Kind kind) const;
+  void recordPath(DrawCommand::Kind kind, const Path& path, FillRule rule);
   std::vector<DrawCommand> commands_;
   std::vector<size_t> layerDepths_;
 };

@@ -66,18 +66,38 @@ bool beginAlpha(gfx::Context& context, const Layer& layer) {
   return true;
 }
 
-void renderSublayers(gfx::Context& context, const Layer& layer, int depth);
-
-// An explicit sublayer: a plain layer, or a shape layer with its path.
-void renderLayer(gfx::Context& context, const Layer& layer, int depth) {
-  if (invisible(layer) || depth > kMaxDepth) return;
+// What every layer draws below its content: placed (by its position, or for the root only by
+// its bounds origin), grouped when translucent, its background, its clip and its contents.
+// Returns whether a transparency group was opened; closeLayerBox ends what this began and lays
+// the border over everything inside.
+bool openLayerBox(gfx::Context& context, const Layer& layer, bool placed) {
   context.saveGState();
-  placeLayer(context, layer);
+  if (placed) {
+    placeLayer(context, layer);
+  } else {
+    context.translateCTM(-layer.bounds().minX(), -layer.bounds().minY());
+  }
   bool group = beginAlpha(context, layer);
   drawBackground(context, layer);
   context.saveGState();
   clipIfMasking(context, layer);
   if (layer.contents()) context.drawImage(layer.contents(), layer.bounds());
+  return group;
+}
+
+void closeLayerBox(gfx::Context& context, const Layer& layer, bool group) {
+  context.restoreGState();
+  drawBorder(context, layer);
+  if (group) context.endTransparencyLayer();
+  context.restoreGState();
+}
+
+void renderSublayers(gfx::Context& context, const Layer& layer, int depth);
+
+// An explicit sublayer: a plain layer, or a shape layer with its path.
+void renderLayer(gfx::Context& context, const Layer& layer, int depth) {
+  if (invisible(layer) || depth > kMaxDepth) return;
+  bool group = openLayerBox(context, layer, true);
   if (auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path()) {
     gfx::Path path = gfx::Path::roundedRect(shape->path()->rect, shape->path()->cornerRadius);
     if (shape->fillColor()) {
@@ -91,10 +111,7 @@ void renderLayer(gfx::Context& context, const Layer& layer, int depth) {
     }
   }
   renderSublayers(context, layer, depth);
-  context.restoreGState();
-  drawBorder(context, layer);
-  if (group) context.endTransparencyLayer();
-  context.restoreGState();
+  closeLayerBox(context, layer, group);
 }
 
 void renderSublayers(gfx::Context& context, const Layer& layer, int depth) {
@@ -149,26 +166,13 @@ void drawViewContent(gfx::Context& context, View& view) {
 void renderTree(gfx::Context& context, View& view, bool root, int depth) {
   const Layer& layer = *view.layer();
   if (invisible(layer) || depth > kMaxDepth) return;
-  context.saveGState();
-  if (root) {
-    context.translateCTM(-layer.bounds().minX(), -layer.bounds().minY());
-  } else {
-    placeLayer(context, layer);
-  }
-  bool group = beginAlpha(context, layer);
-  drawBackground(context, layer);
-  context.saveGState();
-  clipIfMasking(context, layer);
-  if (layer.contents()) context.drawImage(layer.contents(), layer.bounds());
+  bool group = openLayerBox(context, layer, !root);
   drawViewContent(context, view);
   renderSublayers(context, layer, depth);
   // A copy: drawing code may not change the tree, but a copy keeps the walk safe if it does.
   std::vector<ViewPtr> subviews = view.subviews();
   for (const auto& subview : subviews) renderTree(context, *subview, false, depth + 1);
-  context.restoreGState();
-  drawBorder(context, layer);
-  if (group) context.endTransparencyLayer();
-  context.restoreGState();
+  closeLayerBox(context, layer, group);
 }
 
 }  // namespace

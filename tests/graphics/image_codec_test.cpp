@@ -184,6 +184,10 @@ TEST(ImageCodec, BadBytesFailWithAReasonAndNeverAPicture) {
   }
   EXPECT_TRUE(Image::isImageData(png));
   EXPECT_TRUE(Image::isImageData(jpeg));
+  ns::ErrorPtr error;
+  EXPECT_FALSE(Image::imageWithContentsOfFile("/no/such/picture.png", 1, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(gfx::kImageErrorDomain, error->domain());
 }
 
 // A JPEG with an orientation tag in an "Exif" segment right after its start.

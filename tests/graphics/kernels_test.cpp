@@ -84,6 +84,8 @@ TEST(BoxConvolution, RefusesBrokenCallsWithoutWriting) {
       {"even width", PixelBuffer::of(a), PixelBuffer::of(b), 3, 4, gfx::kKernelEdgeExtend, KernelError::InvalidKernelSize},
       {"zero", PixelBuffer::of(a), PixelBuffer::of(b), 0, 3, gfx::kKernelEdgeExtend, KernelError::InvalidKernelSize},
       {"negative", PixelBuffer::of(a), PixelBuffer::of(b), 3, -3, gfx::kKernelEdgeExtend, KernelError::InvalidKernelSize},
+      {"too large", PixelBuffer::of(a), PixelBuffer::of(b), 3, gfx::kMaxKernelSize + 2, gfx::kKernelEdgeExtend,
+       KernelError::InvalidKernelSize},
       {"no edge mode", PixelBuffer::of(a), PixelBuffer::of(b), 3, 3, 0, KernelError::InvalidEdgeStyle},
       {"null source", {nullptr, 4, 4, 16}, PixelBuffer::of(b), 3, 3, gfx::kKernelEdgeExtend, KernelError::NullBuffer},
       {"empty dest", PixelBuffer::of(a), {b.data(), 0, 4, 16}, 3, 3, gfx::kKernelEdgeExtend, KernelError::NullBuffer},
