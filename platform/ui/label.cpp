@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/ui/text_drawing.h"
+
 namespace ui {
 
 NS_DEFINE_CLASS_NAMED(Label, View, "UILabel")
@@ -57,5 +59,12 @@ gfx::Rect Label::textRectForBounds(const gfx::Rect& bounds, int64_t numberOfLine
 }
 
 void Label::drawRect(const gfx::Rect& rect) { drawTextInRect(textRectForBounds(rect, numberOfLines_)); }
+
+void Label::drawTextInRect(const gfx::Rect& rect) {
+  gfx::Context* context = gfx::currentContext();
+  if (!context) return;
+  const gfx::Color& color = highlighted_ && highlightedTextColor_ ? *highlightedTextColor_ : textColor_;
+  drawText(*context, text_, font_, color, rect, alignment_, numberOfLines_ < 0 ? 0 : static_cast<size_t>(numberOfLines_));
+}
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 // ui::Label: a view that shows text in one font and colour: alignment, number of lines, line
 // break mode, highlighted colour, shadow. Sized by the kit's text metrics.
 //
-// Headless: the text is kept, not drawn; drawRect calls drawTextInRect with the text rectangle,
-// the hook subclasses that draw their own text override. Labels take no touches by default.
+// The text is kept; drawRect calls drawTextInRect with the text rectangle, the hook subclasses
+// that draw their own text override. Drawn only into a current context (a snapshot's). Labels take no touches by default.
 // Threads: main thread only.
 #pragma once
 
@@ -53,7 +53,8 @@ class Label : public View {
   gfx::Size sizeThatFits(gfx::Size size) const override;
   // Where the text sits in bounds: its measured height, centred vertically.
   virtual gfx::Rect textRectForBounds(const gfx::Rect& bounds, int64_t numberOfLines) const;
-  virtual void drawTextInRect(const gfx::Rect& /*rect*/) {}
+  // Draws the text into the current context (gfx::currentContext), when there is one.
+  virtual void drawTextInRect(const gfx::Rect& rect);
   void drawRect(const gfx::Rect& rect) override;
 
   std::string outlineText() const override { return text_; }

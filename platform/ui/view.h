@@ -167,7 +167,8 @@ class View : public Responder {
   void setNeedsDisplay();
   bool needsDisplay() const { return needsDisplay_; }
   void displayIfNeeded();
-  // Draws the view's content in rect (its bounds). Headless views draw nothing by default.
+  // Draws the view's content in rect (its bounds) into gfx::currentContext(): a snapshot's
+  // (ui/snapshot.h) sets one; the display pass has none. Plain views draw nothing.
   virtual void drawRect(const gfx::Rect& /*rect*/) {}
   // Runs the pending layout and display passes now.
   static void flushPendingPasses();

@@ -1,0 +1,82 @@
+// gfx::BitmapContext: a context that paints premultiplied RGBA pixels: anti-aliased fills and
+// strokes, clips as coverage masks, gradients, bilinear image drawing, glyph boxes and
+// transparency layers, compositing source over. Its size is in points; the pixels are the size
+// times the scale, rounded up, and the starting transform maps points to those pixels.
+//
+// Also the image contexts of drawing code: beginImageContext makes a bitmap context current on
+// this thread; imageFromCurrentImageContext takes its picture; endImageContext ends it.
+//
+// Ownership: the caller owns the context (image contexts belong to the thread's stack). Threads:
+// one thread at a time. Failure: a size too large for Bitmap (or not positive) gives a context
+// without pixels that draws nothing and whose image is nullptr.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/bitmap.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/rasterizer.h"
+
+namespace gfx {
+
+class BitmapContext : public Context {
+ public:
+  // An opaque context starts black, another clear.
+  BitmapContext(Size size, double scale = 1, bool opaque = false);
+  // Draws over the given pixels (one point a pixel at scale 1).
+  explicit BitmapContext(Bitmap pixels, double scale = 1);
+
+  Size size() const { return size_; }
+  double scale() const { return scale_; }
+  const Bitmap& bitmap() const { return bitmap_; }
+  // A picture of what was drawn so far, at the context's scale (nullptr without pixels). Inside
+  // a transparency layer, what lay there when the outermost layer began.
+  ImagePtr image() const;
+
+  void fillPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void strokePath(const Path& path) override;
+  void clipToPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) override;
+  void drawImage(const ImagePtr& image, const Rect& dest, const Rect& source) override;
+  using Context::drawImage;
+  void drawGlyphs(const GlyphRun& run) override;
+  void beginTransparencyLayer() override;
+  void endTransparencyLayer() override;
+
+ protected:
+  void didSaveGState() override;
+  void didRestoreGState() override;
+
+ private:
+  struct Clip {
+    raster::PixelBounds bounds;
+    std::shared_ptr<const std::vector<float>> mask;  // nullptr: the whole bounds, no partial pixels
+  };
+  struct Layer {
+    Bitmap below;
+    double alpha = 1;
+    size_t depth = 0;  // saved states when the layer began
+  };
+  // Paint: premultiplied RGBA 0..1 at a device pixel's centre.
+  struct Color4 {
+    float r, g, b, a;
+  };
+  template <typename Paint>
+  void composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint);
+  void paintSolid(const std::vector<raster::Polygon>& polygons, FillRule rule, const Color& color);
+
+  Size size_;
+  double scale_ = 1;
+  Bitmap bitmap_;
+  Clip clip_;
+  std::vector<Clip> clipStack_;
+  std::vector<Layer> layers_;
+};
+
+void beginImageContext(Size size, bool opaque, double scale);
+// nullptr when no image context is current.
+ImagePtr imageFromCurrentImageContext();
+void endImageContext();
+
+}  // namespace gfx

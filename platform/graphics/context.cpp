@@ -1,0 +1,71 @@
+#include "platform/graphics/context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace gfx {
+
+Color::RGBA Gradient::colorAt(double t) const {
+  if (stops.empty()) return {};
+  std::vector<GradientStop> sorted = stops;
+  std::stable_sort(sorted.begin(), sorted.end(),
+                   [](const GradientStop& a, const GradientStop& b) { return a.location < b.location; });
+  if (!(t > sorted.front().location)) return sorted.front().color.getRGBA();
+  if (!(t < sorted.back().location)) return sorted.back().color.getRGBA();
+  for (size_t i = 1; i < sorted.size(); ++i) {
+    if (t > sorted[i].location) continue;
+    const auto& a = sorted[i - 1];
+    const auto& b = sorted[i];
+    double span = b.location - a.location;
+    double f = span > 0 ? (t - a.location) / span : 1;
+    Color::RGBA ca = a.color.getRGBA(), cb = b.color.getRGBA();
+    return {ca.red + (cb.red - ca.red) * f, ca.green + (cb.green - ca.green) * f, ca.blue + (cb.blue - ca.blue) * f,
+            ca.alpha + (cb.alpha - ca.alpha) * f};
+  }
+  return sorted.back().color.getRGBA();
+}
+
+void Context::saveGState() {
+  stack_.push_back(state_);
+  didSaveGState();
+}
+
+void Context::restoreGState() {
+  if (stack_.empty()) return;
+  state_ = stack_.back();
+  stack_.pop_back();
+  didRestoreGState();
+}
+
+void Context::concatCTM(const AffineTransform& t) {
+  if (!std::isfinite(t.a) || !std::isfinite(t.b) || !std::isfinite(t.c) || !std::isfinite(t.d) ||
+      !std::isfinite(t.tx) || !std::isfinite(t.ty)) {
+    return;
+  }
+  state_.ctm = t.concat(state_.ctm);
+}
+
+void Context::setLineWidth(double w) {
+  if (std::isfinite(w) && w >= 0) state_.lineWidth = w;
+}
+
+void Context::setAlpha(double a) {
+  if (std::isfinite(a)) state_.alpha = std::clamp(a, 0.0, 1.0);
+}
+
+void Context::drawImage(const ImagePtr& image, const Rect& dest) {
+  if (!image) return;
+  drawImage(image, dest, Rect(Point{}, image->size()));
+}
+
+namespace {
+thread_local std::vector<Context*> tCurrent;
+}  // namespace
+
+Context* currentContext() { return tCurrent.empty() ? nullptr : tCurrent.back(); }
+void pushContext(Context* context) { tCurrent.push_back(context); }
+void popContext() {
+  if (!tCurrent.empty()) tCurrent.pop_back();
+}
+
+}  // namespace gfx

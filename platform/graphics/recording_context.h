@@ -1,0 +1,66 @@
+// gfx::RecordingContext: a context that draws nothing and keeps, in order, what it was asked to
+// draw, with the state each call saw, so tests can assert what a view or a drawing routine drew.
+//
+// Ownership: the caller owns it. Threads: one at a time. Failure: none; every call is recorded
+// (calls with nothing to draw too, so that tests see them).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/graphics/context.h"
+
+namespace gfx {
+
+struct DrawCommand {
+  enum class Kind { Fill, Stroke, Clip, LinearGradient, Image, Glyphs, BeginLayer, EndLayer };
+  Kind kind = Kind::Fill;
+  AffineTransform ctm;
+  double alpha = 1;
+  // Fill and glyphs: the fill colour; stroke: the stroke colour.
+  Color color;
+  double lineWidth = 1;
+  FillRule rule = FillRule::NonZero;
+  Path path;           // fill, stroke and clip
+  Rect rect;           // user-space bounds: of the path, the image's destination, the glyph boxes
+  Rect source;         // image: the part of the image drawn
+  ImagePtr image;      // image
+  std::string text;    // glyphs
+  Gradient gradient;   // linear gradient
+  Point start, end;    // linear gradient
+  // rect through the transform: where on the device it lands.
+  Rect deviceRect() const { return ctm.apply(rect); }
+  // One line: the kind, the device rectangle, and the colour, image name or text.
+  std::string description() const;
+};
+
+class RecordingContext : public Context {
+ public:
+  // scale: the starting transform, as a bitmap context of that scale has.
+  explicit RecordingContext(double scale = 1);
+
+  const std::vector<DrawCommand>& commands() const { return commands_; }
+  // The commands of one kind, in order.
+  std::vector<DrawCommand> commandsOfKind(DrawCommand::Kind kind) const;
+  // Each command's description, one a line.
+  std::string description() const;
+  void clear() { commands_.clear(); }
+
+  void fillPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void strokePath(const Path& path) override;
+  void clipToPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) override;
+  void drawImage(const ImagePtr& image, const Rect& dest, const Rect& source) override;
+  using Context::drawImage;
+  void drawGlyphs(const GlyphRun& run) override;
+  void beginTransparencyLayer() override;
+  void endTransparencyLayer() override;
+
+ private:
+  DrawCommand record(DrawCommand::Kind kind) const;
+  void recordPath(DrawCommand::Kind kind, const Path& path, FillRule rule);
+  std::vector<DrawCommand> commands_;
+  std::vector<size_t> layerDepths_;
+};
+
+}  // namespace gfx
