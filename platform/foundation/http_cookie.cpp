@@ -1,5 +1,7 @@
 #include "platform/foundation/http_cookie.h"
 
+#include "platform/foundation/date.h"
+
 #include <cctype>
 
 namespace ns {
@@ -47,16 +49,6 @@ bool allDigits(std::string_view text) {
   for (char c : text)
     if (!std::isdigit(static_cast<unsigned char>(c))) return false;
   return true;
-}
-
-// Days from 1970-01-01 to year-month-day in the proleptic Gregorian calendar.
-int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
 // "Wed" or "Wednesday": what stands before the comma of an Expires date.
@@ -136,10 +128,10 @@ std::optional<double> parseCookieDate(std::string_view text) {
   if (*year >= 70 && *year <= 99) *year += 1900;
   if (*year >= 0 && *year <= 69) *year += 2000;
   if (*year < 1601 || *day < 1 || *day > 31 || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-  const int64_t days = daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
+  const int64_t days = Date::daysFromCivil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day));
   // A day past the month's end (30 February) names no moment.
-  const int64_t nextMonth = *month == 12 ? daysFromCivil(*year + 1, 1, 1)
-                                          : daysFromCivil(*year, static_cast<unsigned>(*month + 1), 1);
+  const int64_t nextMonth = *month == 12 ? Date::daysFromCivil(*year + 1, 1, 1)
+                                          : Date::daysFromCivil(*year, static_cast<unsigned>(*month + 1), 1);
   if (days >= nextMonth) return std::nullopt;
   return static_cast<double>(days * 86400 + *hour * 3600 + *minute * 60 + *second);
 }
