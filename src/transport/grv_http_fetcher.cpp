@@ -55,9 +55,7 @@ GRVHTTPFetcher::GRVHTTPFetcher(std::optional<ns::URLRequest> request) : request_
                                                : kGRVHTTPFetcherCookieStorageMethodSystemDefault);
 }
 
-GRVHTTPFetcher::~GRVHTTPFetcher() {
-  if (downloadFile_ >= 0) closeDownloadFileLocked();
-}
+GRVHTTPFetcher::~GRVHTTPFetcher() { deleteTemporaryDownloadFile(); }
 
 std::shared_ptr<GRVHTTPFetcher> GRVHTTPFetcher::fetcherWithRequest(std::optional<ns::URLRequest> request) {
   return std::make_shared<GRVHTTPFetcher>(std::move(request));
@@ -90,6 +88,11 @@ void GRVHTTPFetcher::setConnectionClass(ConnectionClass connectionClass) {
 void GRVHTTPFetcher::setLoggingHooks(LoggingHooks hooks) {
   std::lock_guard lock(classSettingsMutex());
   loggingHooksSetting() = std::move(hooks);
+}
+
+GRVHTTPFetcher::LoggingHooks GRVHTTPFetcher::loggingHooks() {
+  std::lock_guard lock(classSettingsMutex());
+  return loggingHooksSetting();
 }
 
 std::shared_ptr<GRVHTTPFetcher> GRVHTTPFetcher::self() {
@@ -141,7 +144,12 @@ bool GRVHTTPFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
     lock.unlock();
     if (!service->fetcherShouldBeginFetching(me)) return true;  // the service starts it later
     lock.lock();
-    if (connection_ || !request_) return false;
+    if (connection_) return false;
+    if (!request_) {
+      lock.unlock();
+      failToBeginFetchWithError(nullptr);
+      return false;
+    }
   }
 
   const std::string method = request_->valueForHTTPHeaderField("X-HTTP-Method-Override").value_or(request_->HTTPMethod());
@@ -262,40 +270,39 @@ void GRVHTTPFetcher::reportFailureToBegin(ns::ErrorPtr error) {
 
 // --- The report.
 
-void GRVHTTPFetcher::invokeFetchCallbacks(const std::optional<ns::Data>& data, const ns::ErrorPtr& error) {
+// The final callbacks as they stand now; calling a snapshot is unaffected by a later release.
+struct GRVHTTPFetcher::FinalCallbacks {
   FinishedSelector selector;
   std::shared_ptr<ns::Object> target;
   CompletionHandler completion;
-  {
-    std::lock_guard lock(mutex_);
-    selector = finishedSelector_;
-    target = delegate_;
-    completion = completionBlock_;
-  }
-  invokeFetchCallback(selector, target, data, error);
-  if (completion) completion(data, error);
+  std::shared_ptr<ns::OperationQueue> queue;
+};
+
+GRVHTTPFetcher::FinalCallbacks GRVHTTPFetcher::finalCallbacks() const {
+  std::lock_guard lock(mutex_);
+  return FinalCallbacks{finishedSelector_, delegate_, completionBlock_, delegateQueue_};
+}
+
+void GRVHTTPFetcher::invokeFinalCallbacks(const FinalCallbacks& callbacks, const std::optional<ns::Data>& data,
+                                          const ns::ErrorPtr& error) {
+  invokeFetchCallback(callbacks.selector, callbacks.target, data, error);
+  if (callbacks.completion) callbacks.completion(data, error);
+}
+
+void GRVHTTPFetcher::invokeFetchCallbacks(const std::optional<ns::Data>& data, const ns::ErrorPtr& error) {
+  invokeFinalCallbacks(finalCallbacks(), data, error);
 }
 
 void GRVHTTPFetcher::invokeFetchCallbacksOnDelegateQueue(const std::optional<ns::Data>& data,
                                                          const ns::ErrorPtr& error) {
-  std::shared_ptr<ns::OperationQueue> queue;
-  FinishedSelector selector;
-  std::shared_ptr<ns::Object> target;
-  CompletionHandler completion;
-  {
-    std::lock_guard lock(mutex_);
-    queue = delegateQueue_;
-    selector = finishedSelector_;
-    target = delegate_;
-    completion = completionBlock_;
-  }
-  if (!queue) {
-    invokeFetchCallbacks(data, error);
+  FinalCallbacks callbacks = finalCallbacks();
+  if (!callbacks.queue) {
+    invokeFinalCallbacks(callbacks, data, error);
     return;
   }
-  queue->addOperation([me = self(), selector, target, completion, data, error] {
-    me->invokeFetchCallback(selector, target, data, error);
-    if (completion) completion(data, error);
+  auto queue = callbacks.queue;
+  queue->addOperation([me = self(), callbacks = std::move(callbacks), data, error] {
+    me->invokeFinalCallbacks(callbacks, data, error);
   });
 }
 
@@ -606,30 +613,15 @@ void GRVHTTPFetcher::logFetchWithError(const ns::ErrorPtr& error) {
     std::lock_guard lock(mutex_);
     hasLoggedFetch_ = true;
   }
-  std::function<void(GRVHTTPFetcher&, const ns::ErrorPtr&)> hook;
-  {
-    std::lock_guard lock(classSettingsMutex());
-    hook = loggingHooksSetting().logFetchWithError;
-  }
-  if (hook) hook(*this, error);
+  if (auto hook = loggingHooks().logFetchWithError) hook(*this, error);
 }
 
 void GRVHTTPFetcher::logRedirect() {
-  std::function<void(GRVHTTPFetcher&, const ns::ErrorPtr&)> hook;
-  {
-    std::lock_guard lock(classSettingsMutex());
-    hook = loggingHooksSetting().logFetchWithError;
-  }
-  if (hook) hook(*this, nullptr);
+  if (auto hook = loggingHooks().logFetchWithError) hook(*this, nullptr);
 }
 
 void GRVHTTPFetcher::setupStreamLogging() {
-  std::function<void(GRVHTTPFetcher&)> hook;
-  {
-    std::lock_guard lock(classSettingsMutex());
-    hook = loggingHooksSetting().setupStreamLogging;
-  }
-  if (hook) hook(*this);
+  if (auto hook = loggingHooks().setupStreamLogging) hook(*this);
 }
 
 void GRVHTTPFetcher::setShouldDeferResponseBodyLogging(bool defer) {

@@ -197,6 +197,7 @@ class GRVHTTPFetcher : public ns::Object, public ns::URLConnectionDelegate {
   // Whether connections report the body bytes they send (ours do).
   static bool doesSupportSentDataCallback() { return true; }
   static void setLoggingHooks(LoggingHooks hooks);
+  static LoggingHooks loggingHooks();
 
   // --- Starting and stopping.
   // Each returns true when the fetch started or was queued by the service, false when it could
@@ -399,6 +400,13 @@ class GRVHTTPFetcher : public ns::Object, public ns::URLConnectionDelegate {
 
  private:
   struct BackgroundTask;
+  struct FinalCallbacks;
+
+  FinalCallbacks finalCallbacks() const;
+  void invokeFinalCallbacks(const FinalCallbacks& callbacks, const std::optional<ns::Data>& data,
+                            const ns::ErrorPtr& error);
+  // The jar that cookie methods 0 and 1 use; nullptr for the others.
+  std::shared_ptr<GRVCookieStorageProtocol> managedCookieStorage() const;
 
   void failToBeginFetchWithError(const ns::ErrorPtr& error);
   void reportFailureToBegin(ns::ErrorPtr error);

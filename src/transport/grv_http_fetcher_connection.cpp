@@ -51,15 +51,15 @@ bool writeAll(int fd, const uint8_t* bytes, size_t length) {
 
 // --- Cookies.
 
+std::shared_ptr<GRVCookieStorageProtocol> GRVHTTPFetcher::managedCookieStorage() const {
+  std::lock_guard lock(mutex_);
+  const bool managed = cookieStorageMethod_ == kGRVHTTPFetcherCookieStorageMethodStatic ||
+                       cookieStorageMethod_ == kGRVHTTPFetcherCookieStorageMethodFetchHistory;
+  return managed ? cookieStorage_ : nullptr;
+}
+
 void GRVHTTPFetcher::addCookiesToRequest(ns::URLRequest& request) {
-  std::shared_ptr<GRVCookieStorageProtocol> storage;
-  {
-    std::lock_guard lock(mutex_);
-    if (cookieStorageMethod_ != kGRVHTTPFetcherCookieStorageMethodStatic &&
-        cookieStorageMethod_ != kGRVHTTPFetcherCookieStorageMethodFetchHistory)
-      return;
-    storage = cookieStorage_;
-  }
+  auto storage = managedCookieStorage();
   if (!storage) return;
   const auto cookies = storage->cookiesForURL(request.url());
   const auto header = ns::HTTPCookie::requestHeaderFieldsWithCookies(cookies).value("Cookie");
@@ -71,14 +71,7 @@ void GRVHTTPFetcher::addCookiesToRequest(ns::URLRequest& request) {
 }
 
 void GRVHTTPFetcher::storeCookiesFromResponse(const ns::HTTPURLResponse& response) {
-  std::shared_ptr<GRVCookieStorageProtocol> storage;
-  {
-    std::lock_guard lock(mutex_);
-    if (cookieStorageMethod_ != kGRVHTTPFetcherCookieStorageMethodStatic &&
-        cookieStorageMethod_ != kGRVHTTPFetcherCookieStorageMethodFetchHistory)
-      return;
-    storage = cookieStorage_;
-  }
+  auto storage = managedCookieStorage();
   if (!storage || response.allHeaderFields().empty()) return;
   auto cookies = ns::HTTPCookie::cookiesWithResponseHeaderFields(response.allHeaderFields(), response.url());
   if (!cookies.empty()) storage->setCookies(cookies);
@@ -206,12 +199,10 @@ std::optional<ns::URLRequest> GRVHTTPFetcher::connectionWillSendRequest(ns::URLC
   if (!url) return std::nullopt;  // the redirect reply becomes the answer
   next.setURL(*url);
   for (const auto& [name, value] : proposed.allHTTPHeaderFields()) next.setValue(value, name);
-  const bool managesCookies = cookieStorageMethod_ == kGRVHTTPFetcherCookieStorageMethodStatic ||
-                              cookieStorageMethod_ == kGRVHTTPFetcherCookieStorageMethodFetchHistory;
   if (leavesServer(from, *url)) {
     next.setValue(std::nullopt, "Authorization");
     next.setValue(std::nullopt, "Cookie");
-  } else if (managesCookies) {
+  } else if (managedCookieStorage()) {
     next.setValue(std::nullopt, "Cookie");  // the jar's cookies for the new URL go in below
   }
   addCookiesToRequest(next);

@@ -124,6 +124,7 @@ bool GRVHTTPFetcherService::fetcherShouldBeginFetching(const std::shared_ptr<GRV
   if (host.empty()) return true;
   std::lock_guard lock(mutex_);
   if (containsFetcher(runningHosts_, host, fetcher.get())) return true;
+  if (containsFetcher(delayedHosts_, host, fetcher.get())) return false;  // begun again while waiting
   fetcher->setServiceHost(host);
   fetcher->setThread(ns::RunLoop::current().shared_from_this());
   const uint32_t max = maxRunningFetchersPerHost();

@@ -121,6 +121,22 @@ TEST_F(RetryTest, TheRetryBlockAndSelectorHaveTheLastWord) {
   EXPECT_EQ(g->retryCount(), 1u);
 }
 
+TEST_F(RetryTest, WithADelegateQueueTheBackOffWaitsOnTheMainLoop) {
+  server_.replies("GET", "/flaky", {LoopbackReply::text("", 503), LoopbackReply::text("fine")});
+  auto queue = ns::OperationQueue::create("retry.queue");
+  auto f = fetcher("/flaky");
+  f->setDelegateQueue(queue);
+  f->setRetryEnabled(true);
+  NotificationLog notes;
+  auto report = begin(*f);
+  ASSERT_TRUE(settle(notes, 1, *report));
+  EXPECT_EQ(ns::RunLoop::main().timerCount(), 1u);
+  clock_->advance(f->minRetryInterval());
+  ASSERT_TRUE(pumpUntil([&] { return report->count.load() > 0; }));
+  EXPECT_EQ(report->body(), "fine");
+  EXPECT_EQ(f->retryCount(), 1u);
+}
+
 TEST_F(RetryTest, StoppingDuringTheBackOffCancelsTheRetry) {
   server_.reply("GET", "/busy", LoopbackReply::text("busy", 503));
   auto f = fetcher("/busy");

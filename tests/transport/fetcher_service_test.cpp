@@ -65,6 +65,8 @@ TEST_F(ServiceTest, AWaitingFetchStartsWhenTheRunningOneFinishes) {
   auto r1 = begin(*first);
   auto r2 = begin(*second);
   EXPECT_EQ(service_->numberOfDelayedFetchers(), 1u);
+  second->beginFetchWithCompletionHandler([r2](const std::optional<ns::Data>&, const ns::ErrorPtr&) { ++r2->count; });
+  EXPECT_EQ(service_->numberOfDelayedFetchers(), 1u) << "beginning again while waiting does not queue twice";
   ASSERT_TRUE(pumpUntil([&] { return r2->count.load() == 1; }));
   EXPECT_EQ(r1->count.load(), 1);
   EXPECT_EQ(paths(), (std::vector<std::string>{"/first", "/second"}));
@@ -200,8 +202,10 @@ TEST_F(ServiceTest, AServiceStartsAWaitingFetcherThatCannotBeginWithoutDeadlock)
   service_->setMaxRunningFetchersPerHost(1);
   auto busy = make("/held");
   begin(*busy);
-  // A waiting fetcher whose begin will fail: its request is gone by the time its turn comes.
+  // A waiting fetcher whose begin will fail: its request is gone by the time its turn comes. With
+  // a delegate queue it reports and leaves the service at once, inside the service's release.
   auto doomed = make("/held");
+  doomed->setDelegateQueue(ns::OperationQueue::create("doomed"));
   auto report = begin(*doomed);
   ASSERT_TRUE(server_.waitForHeld(1));
   doomed->setMutableRequest(std::nullopt);

@@ -450,6 +450,39 @@ TEST_F(FetcherTest, ExpiredBackgroundTimeReportsOnceAndStops) {
   EXPECT_EQ(app->backgroundTaskCount(), 0u);
 }
 
+TEST_F(FetcherTest, LoggingHooksSeeEachRedirectAndOneEndOfFetch) {
+  std::vector<std::string> calls;
+  GRVHTTPFetcher::setLoggingHooks(GRVHTTPFetcher::LoggingHooks{
+      [&](GRVHTTPFetcher& f) { calls.push_back("stream " + f.comment()); },
+      [&](GRVHTTPFetcher& f, const ns::ErrorPtr& error) {
+        calls.push_back("log " + f.comment() + " " + (error ? std::to_string(error->code()) : "nil"));
+      }});
+  LoopbackReply moved;
+  moved.status = 302;
+  moved.headers = {{"Location", "/end"}};
+  server_.reply("*", "/start", moved);
+  server_.reply("*", "/end", LoopbackReply::text("end"));
+  server_.reply("*", "/gone", LoopbackReply::text("gone", 410));
+
+  auto redirected = fetcher("/start");
+  redirected->setComment("r");
+  fetch(*redirected);
+  auto failed = fetcher("/gone");
+  failed->setComment("f");
+  failed->setPostStream(std::make_shared<ns::DataInputStream>(ns::dataFromString("s")));
+  fetch(*failed);
+  auto deferred = fetcher("/end");
+  deferred->setComment("d");
+  deferred->setShouldDeferResponseBodyLogging(true);
+  fetch(*deferred);
+  EXPECT_FALSE(deferred->hasLoggedFetch());
+  deferred->setShouldDeferResponseBodyLogging(false);
+  EXPECT_TRUE(deferred->hasLoggedFetch());
+  GRVHTTPFetcher::setLoggingHooks({});
+
+  EXPECT_EQ(calls, (std::vector<std::string>{"log r nil", "log r nil", "stream f", "log f 410", "log d nil"}));
+}
+
 TEST_F(FetcherTest, PropertiesCommentAndDescription) {
   auto f = fetcher("/p");
   EXPECT_EQ(f->comment(), "(No fetcher comment set)");
