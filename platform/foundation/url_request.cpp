@@ -67,11 +67,41 @@ void HTTPHeaderFields::remove(std::string_view name) {
   std::erase_if(fields_, [&](const Field& field) { return headerNameEquals(field.first, name); });
 }
 
+void InputStream::open() {
+  if (status_ != StreamStatus::NotOpen) return;
+  status_ = StreamStatus::Open;
+  notify(StreamEvent::OpenCompleted);
+}
+
+void InputStream::close() {
+  if (status_ == StreamStatus::NotOpen) return;
+  status_ = StreamStatus::Closed;
+}
+
+void InputStream::notify(StreamEvent event) {
+  if (delegate_) delegate_->streamHandleEvent(*this, event);
+}
+
+int64_t InputStream::noteRead(int64_t n) {
+  if (n < 0) {
+    if (status_ != StreamStatus::Error) {
+      status_ = StreamStatus::Error;
+      notify(StreamEvent::ErrorOccurred);
+    }
+  } else if (n == 0) {
+    if (status_ == StreamStatus::Open || status_ == StreamStatus::Reading) {
+      status_ = StreamStatus::AtEnd;
+      notify(StreamEvent::EndEncountered);
+    }
+  }
+  return n;
+}
+
 int64_t DataInputStream::read(uint8_t* buffer, size_t maxLength) {
   const size_t n = std::min(maxLength, data_.size() - offset_);
   if (n) std::memcpy(buffer, data_.data() + offset_, n);
   offset_ += n;
-  return static_cast<int64_t>(n);
+  return noteRead(static_cast<int64_t>(n));
 }
 
 void URLRequest::setValue(std::optional<std::string> value, std::string_view field) {

@@ -50,8 +50,33 @@ class HTTPHeaderFields {
 // Whether two header names are the same name (ASCII case folded).
 bool headerNameEquals(std::string_view a, std::string_view b);
 
+// Where a stream is in its life.
+enum class StreamStatus { NotOpen = 0, Opening, Open, Reading, Writing, AtEnd, Closed, Error };
+
+// What a stream tells its delegate.
+enum class StreamEvent {
+  None = 0,
+  OpenCompleted = 1,
+  HasBytesAvailable = 2,
+  HasSpaceAvailable = 4,
+  ErrorOccurred = 8,
+  EndEncountered = 16,
+};
+
+class InputStream;
+
+// Told of a stream's events, on the thread that drives the stream.
+class StreamDelegate {
+ public:
+  virtual ~StreamDelegate() = default;
+  virtual void streamHandleEvent(InputStream& stream, StreamEvent event) = 0;
+};
+
 // A source of body bytes read from the front, the upload side of a request.
 //
+// The base keeps the status (not open, open, at end, closed) and a delegate that is not owned:
+// whoever sets one clears it before the delegate goes away. open() reports OpenCompleted, a read
+// that finds nothing left reports EndEncountered.
 // Threads: a stream handed to a URL connection is opened, read and closed on the connection's
 // network thread and must not be touched elsewhere until the connection ends. A stream is read
 // once; a request that must be sent again (a redirect keeping its body, an answered challenge)
@@ -59,12 +84,27 @@ bool headerNameEquals(std::string_view a, std::string_view b);
 class InputStream {
  public:
   virtual ~InputStream() = default;
-  virtual void open() {}
-  virtual void close() {}
+  virtual void open();
+  virtual void close();
   // Copies up to maxLength bytes into buffer: the count, 0 at the end, -1 on failure.
   virtual int64_t read(uint8_t* buffer, size_t maxLength) = 0;
   // Why the last read failed, when it did.
   virtual ErrorPtr streamError() const { return nullptr; }
+  virtual StreamStatus streamStatus() const { return status_; }
+  virtual bool hasBytesAvailable() const { return status_ != StreamStatus::AtEnd; }
+  virtual StreamDelegate* delegate() const { return delegate_; }
+  virtual void setDelegate(StreamDelegate* delegate) { delegate_ = delegate; }
+
+ protected:
+  void setStreamStatus(StreamStatus status) { status_ = status; }
+  // Hands event to the delegate, when there is one.
+  void notify(StreamEvent event);
+  // For read(): a read of n bytes (0 at the end) moves the status and reports the end once.
+  int64_t noteRead(int64_t n);
+
+ private:
+  StreamStatus status_ = StreamStatus::NotOpen;
+  StreamDelegate* delegate_ = nullptr;
 };
 
 // An input stream over bytes in memory.
@@ -72,6 +112,7 @@ class DataInputStream : public InputStream {
  public:
   explicit DataInputStream(Data data) : data_(std::move(data)) {}
   int64_t read(uint8_t* buffer, size_t maxLength) override;
+  bool hasBytesAvailable() const override { return offset_ < data_.size(); }
 
  private:
   Data data_;
