@@ -25,19 +25,19 @@ cmake -S . -B "$fuzz" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=
   -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DQM_FUZZ=ON -DQM_TESTS=OFF -DQM_BENCH=OFF >/dev/null
 cmake --build "$fuzz" -j "$jobs" --target fuzz_all
-runs=${QM_FUZZ_RUNS:-20000}
-seconds=${QM_FUZZ_SECONDS:-30}
-failed=0
-while read -r target; do
-  [ -n "$target" ] || continue
+export QM_FUZZ_DIR="$fuzz" QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-20000} QM_FUZZ_SECONDS=${QM_FUZZ_SECONDS:-30}
+# One target: a bounded run over a copy of its seeds (libFuzzer adds what it finds to the folder).
+fuzz_one() {
+  local target=$1 work
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$work/"
-  if "$fuzz/fuzz/$target" -runs="$runs" -max_total_time="$seconds" -rss_limit_mb=2048 \
-       -artifact_prefix="$fuzz/" "$work" >"$fuzz/$target.log" 2>&1; then
+  if "$QM_FUZZ_DIR/fuzz/$target" -runs="$QM_FUZZ_RUNS" -max_total_time="$QM_FUZZ_SECONDS" \
+       -rss_limit_mb=2048 -artifact_prefix="$QM_FUZZ_DIR/" "$work" >"$QM_FUZZ_DIR/$target.log" 2>&1; then
     echo "fuzz $target: ok"
   else
-    echo "fuzz $target: FAILED"; tail -n 40 "$fuzz/$target.log"; failed=1
+    echo "fuzz $target: FAILED"; tail -n 40 "$QM_FUZZ_DIR/$target.log"; rm -rf "$work"; return 1
   fi
   rm -rf "$work"
-done < "$fuzz/fuzz_targets.txt"
-exit $failed
+}
+export -f fuzz_one
+grep -v '^$' "$fuzz/fuzz_targets.txt" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
