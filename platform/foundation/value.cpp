@@ -123,19 +123,19 @@ Value& Value::operator=(const Value& other) {
 
 Value::~Value() = default;
 
-const Array* Value::asArray() const {
+const Array* Value::asArray() const& {
   auto* p = std::get_if<std::unique_ptr<Array>>(&v_);
   return p ? p->get() : nullptr;
 }
-Array* Value::asArray() {
+Array* Value::asArray() & {
   auto* p = std::get_if<std::unique_ptr<Array>>(&v_);
   return p ? p->get() : nullptr;
 }
-const Dictionary* Value::asDictionary() const {
+const Dictionary* Value::asDictionary() const& {
   auto* p = std::get_if<std::unique_ptr<Dictionary>>(&v_);
   return p ? p->get() : nullptr;
 }
-Dictionary* Value::asDictionary() {
+Dictionary* Value::asDictionary() & {
   auto* p = std::get_if<std::unique_ptr<Dictionary>>(&v_);
   return p ? p->get() : nullptr;
 }
@@ -198,14 +198,20 @@ const std::string& Value::stringValue() const {
   return s ? *s : empty;
 }
 
-Value Value::operator[](const Value& key) const {
-  auto* d = asDictionary();
-  return d ? d->get(key) : Value();
+static const Value& nilValue() {
+  static const Value* nil = new Value();
+  return *nil;
 }
 
-Value Value::at(size_t index) const {
+const Value& Value::operator[](const Value& key) const& {
+  auto* d = asDictionary();
+  const Value* v = d ? d->find(key) : nullptr;
+  return v ? *v : nilValue();
+}
+
+const Value& Value::at(size_t index) const& {
   auto* a = asArray();
-  return a && index < a->size() ? (*a)[index] : Value();
+  return a && index < a->size() ? (*a)[index] : nilValue();
 }
 
 size_t Value::count() const {

@@ -96,18 +96,28 @@ class Value {
   bool isDictionary() const { return kind() == Kind::Dictionary; }
   bool isObject() const { return kind() == Kind::Object; }
 
-  // Typed access: nullptr when the value is of another kind.
-  const bool* asBool() const { return std::get_if<bool>(&v_); }
-  const int64_t* asInt() const { return std::get_if<int64_t>(&v_); }
-  const uint64_t* asUInt() const { return std::get_if<uint64_t>(&v_); }
-  const double* asDouble() const { return std::get_if<double>(&v_); }
-  const std::string* asString() const { return std::get_if<std::string>(&v_); }
-  const Data* asData() const { return std::get_if<Data>(&v_); }
-  const Date* asDate() const { return std::get_if<Date>(&v_); }
-  const Array* asArray() const;
-  Array* asArray();
-  const Dictionary* asDictionary() const;
-  Dictionary* asDictionary();
+  // Typed access: nullptr when the value is of another kind. Not on a temporary Value (such as
+  // the copy that operator[] and at() return): the pointer would outlive what it points into.
+  const bool* asBool() const& { return std::get_if<bool>(&v_); }
+  const bool* asBool() const&& = delete;
+  const int64_t* asInt() const& { return std::get_if<int64_t>(&v_); }
+  const int64_t* asInt() const&& = delete;
+  const uint64_t* asUInt() const& { return std::get_if<uint64_t>(&v_); }
+  const uint64_t* asUInt() const&& = delete;
+  const double* asDouble() const& { return std::get_if<double>(&v_); }
+  const double* asDouble() const&& = delete;
+  const std::string* asString() const& { return std::get_if<std::string>(&v_); }
+  const std::string* asString() const&& = delete;
+  const Data* asData() const& { return std::get_if<Data>(&v_); }
+  const Data* asData() const&& = delete;
+  const Date* asDate() const& { return std::get_if<Date>(&v_); }
+  const Date* asDate() const&& = delete;
+  const Array* asArray() const&;
+  Array* asArray() &;
+  const Array* asArray() const&& = delete;
+  const Dictionary* asDictionary() const&;
+  Dictionary* asDictionary() &;
+  const Dictionary* asDictionary() const&& = delete;
   const std::shared_ptr<Object>* asObject() const { return std::get_if<std::shared_ptr<Object>>(&v_); }
   template <typename T>
   std::shared_ptr<T> objectAs() const {
@@ -127,8 +137,12 @@ class Value {
   const std::string& stringValue() const;
 
   // Convenience lookups for dictionaries and arrays; nil when absent or of another kind.
-  Value operator[](const Value& key) const;
-  Value at(size_t index) const;
+  // References into this value (a shared nil when absent), so typed access on them is safe.
+  const Value& operator[](const Value& key) const&;
+  const Value& at(size_t index) const&;
+  // On a temporary, a copy of the element.
+  Value operator[](const Value& key) && { return Value(static_cast<const Value&>(*this)[key]); }
+  Value at(size_t index) && { return Value(static_cast<const Value&>(*this).at(index)); }
   // Number of elements of an array or entries of a dictionary; 0 otherwise.
   size_t count() const;
 

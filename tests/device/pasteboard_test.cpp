@@ -93,9 +93,11 @@ TEST_F(PasteboardTest, ItemsOfSeveralTypesReadBackAsOnThePhone) {
   EXPECT_EQ(board->numberOfItems(), 4u);
 
   auto items = board->items();
-  EXPECT_EQ(ns::KeyedUnarchiver::unarchiveObjectWithData(*items[0].get("transferObject").asData())["__class"],
+  const ns::Value transfer = items[0].get("transferObject"), content = items[1].get("content");
+  ASSERT_TRUE(transfer.asData() && content.asData());
+  EXPECT_EQ(ns::KeyedUnarchiver::unarchiveObjectWithData(*transfer.asData())["__class"],
             ns::Value("SYSendMessageToSayoRequest"));
-  EXPECT_EQ(ns::PropertyListSerialization::propertyListWithData(*items[1].get("content").asData())["command"], ns::Value("1010"));
+  EXPECT_EQ(ns::PropertyListSerialization::propertyListWithData(*content.asData())["command"], ns::Value("1010"));
   // A string under a type that is not a text type comes back as its bytes; text stays text.
   EXPECT_EQ(items[2].get("sdkVersion"), ns::Value(ns::dataFromString("2.4")));
   EXPECT_EQ(items[3].get(ui::kPasteboardTypeUTF8PlainText), ns::Value("分享"));

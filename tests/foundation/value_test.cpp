@@ -136,3 +136,22 @@ TEST(ValueTest, DescriptionIsReadable) {
   EXPECT_EQ(Value(0.1).description(), "0.1");
   EXPECT_EQ(Value().description(), "(nil)");
 }
+
+template <typename V>
+constexpr bool canTakeArrayOf = requires(V&& v) { std::forward<V>(v).asArray(); };
+
+TEST(ValueTest, LookupsReferToTheValueAndTemporariesGiveNoPointers) {
+  // Typed access on a temporary would point into storage freed at the end of the statement.
+  static_assert(!canTakeArrayOf<ns::Value>);
+  static_assert(canTakeArrayOf<const ns::Value&>);
+
+  const Value outer = Dictionary{{"list", Array{1, 2}}};
+  const Array* list = outer["list"].asArray();
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list, outer.asDictionary()->find("list")->asArray());
+  EXPECT_TRUE(outer["missing"].isNil());
+  EXPECT_TRUE(outer["list"].at(5).isNil());
+  // On a temporary, lookups copy the element out.
+  Value copied = Value(Dictionary{{"k", "v"}})["k"];
+  EXPECT_EQ(copied, Value("v"));
+}

@@ -244,7 +244,9 @@ TEST(WireStructsTest, IdRangeAndUserIdEncodeAsTheServerExpects) {
   MrpAttribute attributes;
   ASSERT_TRUE(range.setInAttributes(attributes, "tRange"));
   EXPECT_EQ(hex(*attributes.attrValueWithName("tRange", "")), "0A 0C 10 14 0B");
-  EXPECT_EQ(attributes.tbe_uniAttributes().get("tRange").asDictionary()->keys()[0], ns::Value("ZARN.IdRange"));
+  const ns::Value stored = attributes.tbe_uniAttributes().get("tRange");
+  ASSERT_TRUE(stored.asDictionary());
+  EXPECT_EQ(stored.asDictionary()->keys()[0], ns::Value("ZARN.IdRange"));
 
   ZARNUserId user;
   user.setTbe_sUA("ab");

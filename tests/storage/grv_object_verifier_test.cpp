@@ -90,8 +90,9 @@ TEST(GRVObjectVerifierTest, IntegerAndFloatGoThroughToNumber) {
 }
 
 TEST(GRVObjectVerifierTest, ContainersPassOrBecomeEmpty) {
-  EXPECT_EQ(GRVObjectVerifier::toDictionary(dictionary1()), *dictionary1().asDictionary());
-  EXPECT_EQ(GRVObjectVerifier::toArray(array2()), *array2().asArray());
+  const ns::Value dictionary = dictionary1(), array = array2();
+  EXPECT_EQ(GRVObjectVerifier::toDictionary(dictionary), *dictionary.asDictionary());
+  EXPECT_EQ(GRVObjectVerifier::toArray(array), *array.asArray());
   for (const ns::Value& other : {ns::Value(), ns::Value::null(), ns::Value("{}"), ns::Value(1)}) {
     EXPECT_TRUE(GRVObjectVerifier::toDictionary(other).empty());
     EXPECT_TRUE(GRVObjectVerifier::toArray(other).empty());

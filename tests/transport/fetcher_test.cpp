@@ -82,8 +82,9 @@ TEST_F(FetcherTest, AStatusAbove299FailsWithTheBodyUnderData) {
     EXPECT_EQ(report->body(), c.body) << "the body comes with the error";
     const ns::Dictionary& info = report->error->userInfo();
     if (*c.body) {
-      ASSERT_TRUE(info.get(kGRVHTTPFetcherStatusDataKey).asData());
-      EXPECT_EQ(ns::stringFromData(*info.get(kGRVHTTPFetcherStatusDataKey).asData()), c.body);
+      const ns::Value* data = info.find(kGRVHTTPFetcherStatusDataKey);
+      ASSERT_TRUE(data && data->asData());
+      EXPECT_EQ(ns::stringFromData(*data->asData()), c.body);
     } else {
       EXPECT_TRUE(info.empty());
     }
