@@ -2,10 +2,10 @@
 // payloads, and one RSA block per uploaded contact field.
 #include <benchmark/benchmark.h>
 
-#include "src/storage/base64.h"
-#include "src/storage/built_in_certificate.h"
-#include "src/storage/grv_string.h"
-#include "src/storage/rsa_kit.h"
+#include "src/util/base64.h"
+#include "src/util/built_in_certificate.h"
+#include "src/util/grv_string.h"
+#include "src/util/rsa_kit.h"
 
 static void BM_MD5OfStoreKey(benchmark::State& state) {
   const std::string key = "QMFetch_secretList_friends_page_1";

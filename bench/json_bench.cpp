@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "src/storage/json_codec.h"
+#include "src/json/json_codec.h"
 
 namespace {
 

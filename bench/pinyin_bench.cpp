@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "src/storage/py_pinyin.h"
+#include "src/util/py_pinyin.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "platform/security/base64.h"
-#include "src/storage/base64.h"
-#include "src/storage/grv_string.h"
+#include "src/util/base64.h"
+#include "src/util/grv_string.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "src/storage/date_covert.h"
-#include "src/storage/grv_object_verifier.h"
-#include "src/storage/py_pinyin.h"
+#include "src/util/date_covert.h"
+#include "src/util/grv_object_verifier.h"
+#include "src/util/py_pinyin.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
-#include "src/storage/grv_string.h"
+#include "src/util/grv_string.h"
 #include "src/storage/level_db.h"
 #include "src/storage/level_db_handle.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/storage/json_codec.h"
+#include "src/json/json_codec.h"
 #include "src/transport/grv_http_fetcher_logging.h"
 
 namespace {

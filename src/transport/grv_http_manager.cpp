@@ -6,7 +6,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "src/storage/grv_kvdb.h"
-#include "src/storage/grv_string.h"
+#include "src/util/grv_string.h"
 
 NS_DEFINE_CLASS(GRVHTTPManager, ns::Object)
 

@@ -18,7 +18,7 @@
 #include "platform/foundation/url_request.h"
 #include "platform/foundation/value.h"
 #include "src/storage/level_db.h"
-#include "src/storage/reachability.h"
+#include "src/transport/reachability.h"
 #include "src/transport/grv_http_fetcher.h"
 #include "src/transport/grv_http_fetcher_service.h"
 #include "src/transport/grv_http_result.h"

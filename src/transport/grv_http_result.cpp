@@ -1,7 +1,7 @@
 #include "src/transport/grv_http_result.h"
 
 #include "platform/foundation/utf16.h"
-#include "src/storage/json_decoder.h"
+#include "src/json/json_decoder.h"
 
 NS_DEFINE_CLASS(GRVHTTPResult, ns::Object)
 

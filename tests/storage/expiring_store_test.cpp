@@ -21,7 +21,7 @@
 #include "platform/foundation/paths.h"
 #include "platform/foundation/random.h"
 #include "src/storage/grv_kvdb.h"
-#include "src/storage/grv_string.h"
+#include "src/util/grv_string.h"
 #include "src/storage/ldb_snapshot.h"
 #include "src/storage/ldb_writebatch.h"
 #include "src/storage/level_db.h"

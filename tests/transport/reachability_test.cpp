@@ -7,7 +7,7 @@
 
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
-#include "src/storage/reachability.h"
+#include "src/transport/reachability.h"
 #include "tests/support/main_loop.h"
 
 namespace {
