@@ -29,7 +29,7 @@ void BM_DecodeSecretList(benchmark::State& state) {
   QuietLog quiet;
   const ns::Data bytes = makeSamplePage(20)->toData().value();
   for (auto _ : state) {
-    SampleSecretPage page;
+    ZARNSecretListRsp page;
     bool ok = page.fromData(bytes);
     benchmark::DoNotOptimize(ok);
     quiet.tick();

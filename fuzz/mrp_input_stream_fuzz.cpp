@@ -11,7 +11,7 @@ namespace {
 
 MrpDescriptor descriptorFor(uint8_t choice) {
   static const char* const kExts[] = {
-      "VONSNumber", "M09ONSStringM09ONSStringONSData", "VVONSString", "VOSampleSecret", "M09ONSStringVONSNumber",
+      "VONSNumber", "M09ONSStringM09ONSStringONSData", "VVONSString", "VOZARNSecretInfo", "M09ONSStringVONSNumber",
       "ONSData",
   };
   return MrpPair::pairFromExtStr(kExts[choice % (sizeof kExts / sizeof kExts[0])]);
@@ -21,7 +21,7 @@ MrpDescriptor descriptorFor(uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  (void)SampleSecret::staticClass();
+  (void)ZARNSecretInfo::staticClass();
   ns::LogCapture quiet;
   const uint8_t choice = data[0];
   MrpInputStream in(data + 1, size - 1);
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       (void)in.readObject(0, true, MrpObjectV2::staticClass());
       break;
     case 3:
-      (void)in.readObject(0, true, SampleSecretPage::staticClass());
+      (void)in.readObject(0, true, ZARNSecretListRsp::staticClass());
       break;
     case 4:
       (void)in.readObject(0, true, SampleEverything::staticClass());

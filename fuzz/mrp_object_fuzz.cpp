@@ -24,13 +24,13 @@ void roundTrip(const ns::Data& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ns::LogCapture quiet;
   const ns::Data bytes(data, data + size);
-  roundTrip<SampleSecretPage>(bytes);
+  roundTrip<ZARNSecretListRsp>(bytes);
   roundTrip<SampleEverything>(bytes);
   auto attributes = MrpAttribute::fromAttributeData(bytes);
   auto reread = MrpAttribute::fromAttributeData(attributes->attributeData());
   if (reread->tbe_uniAttributes().size() != attributes->tbe_uniAttributes().size()) __builtin_trap();
   for (const auto& [name, inner] : attributes->tbe_uniAttributes()) {
-    (void)MrpObject::objectWithName<SampleSecretPage>(name.stringValue(), "", *attributes);
+    (void)MrpObject::objectWithName<ZARNSecretListRsp>(name.stringValue(), "", *attributes);
     (void)MrpAttribute::numberWithName(name.stringValue(), *attributes);
   }
   return 0;

@@ -83,15 +83,15 @@ TEST(MrpAttributeTest, AbsentOrUndecodableNamesGiveNothing) {
   EXPECT_EQ(MrpAttribute::doubleValueWithName("none", a), 0.0);
   EXPECT_FALSE(MrpAttribute::stringWithName("none", a).has_value());
   EXPECT_TRUE(MrpAttribute::numberWithName("none", a).isNil());
-  EXPECT_EQ((MrpObject::objectWithName<SampleIdRange>("none", "", a)), nullptr);
+  EXPECT_EQ((MrpObject::objectWithName<ZARNIdRange>("none", "", a)), nullptr);
 
   ns::LogCapture quiet;
   MrpAttribute::setInAttributes(std::string("text"), a, "s");
   EXPECT_EQ(MrpAttribute::intValueWithName("s", a), 0) << "a string is not an integer";
   EXPECT_EQ(MrpAttribute::floatValueWithName("s", a), 0.0f);
-  EXPECT_EQ((MrpObjectV2::objectWithName<SampleIdRange>("s", a)), nullptr);
-  a.setAttrValue(bytes("0A 00"), "cut", "Sample.IdRange");
-  EXPECT_EQ((MrpObjectV2::objectWithName<SampleIdRange>("cut", a)), nullptr);
+  EXPECT_EQ((MrpObjectV2::objectWithName<ZARNIdRange>("s", a)), nullptr);
+  a.setAttrValue(bytes("0A 00"), "cut", "ZARN.IdRange");
+  EXPECT_EQ((MrpObjectV2::objectWithName<ZARNIdRange>("cut", a)), nullptr);
 }
 
 TEST(MrpAttributeTest, MapLayoutAndReplacement) {
@@ -99,12 +99,12 @@ TEST(MrpAttributeTest, MapLayoutAndReplacement) {
   EXPECT_EQ(hex(a.attributeData()), "08 0C");
   EXPECT_EQ(a.toData(), a.attributeData()) << "the map is the struct's only field, at tag 0";
 
-  SampleIdRange range;
+  ZARNIdRange range;
   range.setTbe_lEndId(20);
   ASSERT_TRUE(range.setInAttributes(a, "tReq"));
-  EXPECT_EQ(typeOf(a, "tReq"), "Sample.IdRange");
+  EXPECT_EQ(typeOf(a, "tReq"), "ZARN.IdRange");
   EXPECT_EQ(hex(a.attributeData()),
-            "08 00 01 06 04 74 52 65 71 18 00 01 06 0E " + hex(ns::dataFromString("Sample.IdRange")) +
+            "08 00 01 06 04 74 52 65 71 18 00 01 06 0C " + hex(ns::dataFromString("ZARN.IdRange")) +
                 " 1D 00 00 05 0A 0C 10 14 0B");
 
   // A second value under the name replaces the first, whatever its type.
@@ -126,10 +126,10 @@ TEST(MrpAttributeTest, StructsDecodeByTheCallersClass) {
   auto page = makeSamplePage(2);
   ASSERT_TRUE(page->setInAttributes(a, "tRsp"));
   // The stored type name is not compared with the class asked for.
-  auto back = MrpObject::objectWithName<SampleSecretPage>("tRsp", "Something.Else", a);
+  auto back = MrpObject::objectWithName<ZARNSecretListRsp>("tRsp", "Something.Else", a);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->toData(), page->toData());
-  EXPECT_EQ(MrpObject::objectWithAttributeData<SampleSecretPage>(a.attrValueWithName("tRsp", "").value())->toData(),
+  EXPECT_EQ(MrpObject::objectWithAttributeData<ZARNSecretListRsp>(a.attrValueWithName("tRsp", "").value())->toData(),
             page->toData());
 }
 

@@ -149,7 +149,7 @@ TEST(MrpSchemaTest, SchemaComesFromTheDeclarationsAndIsShared) {
   ASSERT_NE(schema, nullptr);
   std::vector<std::string> entries;
   for (const auto& [tag, info] : *schema) entries.push_back(std::to_string(tag) + " " + info.type());
-  EXPECT_EQ(entries, (std::vector<std::string>{"0 B", "1 s", "2 f", "3 d", "4 @\"NSData\"", "5 @\"SampleIdRange\"",
+  EXPECT_EQ(entries, (std::vector<std::string>{"0 B", "1 s", "2 f", "3 d", "4 @\"NSData\"", "5 @\"ZARNIdRange\"",
                                                "6 @\"NSArray\"", "7 @\"NSArray\"", "8 @\"NSDictionary\"",
                                                "9 @\"NSString\"", "20 @\"NSArray\""}));
   EXPECT_EQ(schema->at(9).flag(), 1);
@@ -166,7 +166,7 @@ TEST(MrpSchemaTest, SchemaComesFromTheDeclarationsAndIsShared) {
   for (auto& t : threads) t.join();
   for (const auto& s : seen) EXPECT_EQ(s, schema);
 
-  EXPECT_EQ(SampleIdRange().tbePropertiesWithEncodedTypes(),
+  EXPECT_EQ(ZARNIdRange().tbePropertiesWithEncodedTypes(),
             (std::vector<std::pair<std::string, std::string>>{{"tbev2_p_0_o_lBeginId", "q"},
                                                               {"tbev2_p_1_o_lEndId", "q"}}));
 }
@@ -185,7 +185,7 @@ TEST(MrpSchemaTest, MalformedDeclarationLeavesTheClassWithoutASchema) {
 TEST(MrpObjectTest, FieldsPackInTagOrder) {
   EXPECT_EQ(hex(TwoNumbers().toData().value()), "0C 10 05");
 
-  SampleUserId user;
+  ZARNUserId user;
   user.setTbe_sUA("ab");
   user.setTbe_lUId(5);
   EXPECT_EQ(hex(user.toData().value()), "06 02 61 62 20 05 36 00") << "empty token written, absent guid left out";
@@ -193,7 +193,7 @@ TEST(MrpObjectTest, FieldsPackInTagOrder) {
   user.setTbe_sToken(std::nullopt);
   EXPECT_EQ(hex(user.toData().value()), "20 05") << "absent strings are left out";
 
-  SampleIdRange range;
+  ZARNIdRange range;
   range.setTbe_lEndId(20);
   EXPECT_EQ(hex(range.toData().value()), "0C 10 14") << "bare fields, no struct heads";
   MrpAttribute attributes;
@@ -202,14 +202,14 @@ TEST(MrpObjectTest, FieldsPackInTagOrder) {
 }
 
 TEST(MrpObjectTest, MissingFieldsKeepTheirDefaults) {
-  SampleSecret secret;
+  ZARNSecretInfo secret;
   ASSERT_TRUE(secret.fromData(bytes("00 05 90 01")));  // lSId 5, isFavor 1, no isRead
   EXPECT_EQ(secret.tbe_lSId(), 5);
   EXPECT_EQ(secret.tbe_isFavor(), 1);
   EXPECT_EQ(secret.tbe_isRead(), 1);
   EXPECT_EQ(secret.tbe_sContent(), "");
 
-  SampleSecretPage page;
+  ZARNSecretListRsp page;
   ASSERT_TRUE(page.fromData(bytes("00 01")));
   EXPECT_EQ(page.tbe_iStatus(), 1);
   EXPECT_FALSE(page.tbe_vSecrets().has_value()) << "an absent list stays absent, not empty";
@@ -225,7 +225,7 @@ TEST(MrpObjectTest, NumbersConvertToTheFieldsType) {
   out.writeDouble(-7.9, 0);
   out.writeInt(0x100000005LL, 2);
   out.writeInt(258, 9);
-  SampleSecret secret;
+  ZARNSecretInfo secret;
   ASSERT_TRUE(secret.fromData(out.data().value()));
   EXPECT_EQ(secret.tbe_lSId(), -7) << "truncated toward zero";
   EXPECT_EQ(secret.tbe_iColorId(), 5) << "the low 32 bits";
@@ -235,7 +235,7 @@ TEST(MrpObjectTest, NumbersConvertToTheFieldsType) {
 TEST(MrpObjectTest, FailedDecodeLeavesTheObjectAsItWas) {
   auto page = makeSamplePage(3);
   const ns::Data good = page->toData().value();
-  SampleSecretPage target;
+  ZARNSecretListRsp target;
   target.setTbe_iStatus(-9);
   ns::LogCapture quiet;
   for (size_t cut : {good.size() - 1, good.size() / 2, size_t{5}}) {
@@ -245,20 +245,20 @@ TEST(MrpObjectTest, FailedDecodeLeavesTheObjectAsItWas) {
     EXPECT_EQ(target.tbe_lNextBeginId(), 0);
     EXPECT_FALSE(target.tbe_vSecrets().has_value());
   }
-  EXPECT_EQ(MrpObject::fromData<SampleSecretPage>(ns::Data(good.begin(), good.end() - 1)), nullptr);
-  EXPECT_EQ(MrpObject::fromData<SampleSecretPage>(ns::Data{}), nullptr) << "empty bytes give nothing";
+  EXPECT_EQ(MrpObject::fromData<ZARNSecretListRsp>(ns::Data(good.begin(), good.end() - 1)), nullptr);
+  EXPECT_EQ(MrpObject::fromData<ZARNSecretListRsp>(ns::Data{}), nullptr) << "empty bytes give nothing";
 }
 
 TEST(MrpObjectTest, NestedStructsAndContainersRoundTrip) {
   auto page = makeSamplePage(3);
-  auto back = MrpObject::fromData<SampleSecretPage>(page->toData().value());
+  auto back = MrpObject::fromData<ZARNSecretListRsp>(page->toData().value());
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->tbe_lNextBeginId(), 8123456789LL);
   ASSERT_EQ(back->tbe_vSecrets()->size(), 3u);
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
-    const SampleSecret& a = *page->tbe_vSecrets()->at(i);
-    const SampleSecret& b = *back->tbe_vSecrets()->at(i);
+    const ZARNSecretInfo& a = *page->tbe_vSecrets()->at(i);
+    const ZARNSecretInfo& b = *back->tbe_vSecrets()->at(i);
     EXPECT_EQ(a.toData(), b.toData());
     EXPECT_EQ(b.tbe_sContent(), a.tbe_sContent());
   }
@@ -268,7 +268,7 @@ TEST(MrpObjectTest, NestedStructsAndContainersRoundTrip) {
   everything.setTbe_fRatio(0.75f);
   everything.setTbe_dScore(-1.5);
   everything.setTbe_vBlob(ns::Data{0, 255});
-  everything.setTbe_tRange(std::make_shared<SampleIdRange>());
+  everything.setTbe_tRange(std::make_shared<ZARNIdRange>());
   everything.setTbe_vIds(std::vector<int64_t>{INT64_MIN, 0, 300});
   everything.setTbe_vNames(std::vector<std::string>{"甲", "乙"});
   everything.setTbe_mGroups(ns::Dictionary{{"x", ns::Array{1, 2}}});
@@ -320,13 +320,13 @@ TEST(MrpObjectTest, UnparsableExtReadsAbsentAndHidesLaterFields) {
 }
 
 TEST(MrpObjectTest, DescriptionListsDeclaredFields) {
-  SampleIdRange range;
+  ZARNIdRange range;
   range.setTbe_lEndId(20);
   EXPECT_EQ(range.description(), "{\n\ttbev2_p_0_o_lBeginId: 0\n\ttbev2_p_1_o_lEndId: 20\n}\n");
-  SampleUserId user;
+  ZARNUserId user;
   EXPECT_EQ(user.description(),
             "{\n\ttbev2_p_0_o_sUA: \n\ttbev2_p_1_o_vGuid: (null)\n\ttbev2_p_2_o_lUId: 0\n\ttbev2_p_3_o_sToken: \n}\n");
-  EXPECT_EQ(SampleUserId().tbeType(), "Sample.UserId");
+  EXPECT_EQ(ZARNUserId().tbeType(), "ZARN.UserId");
   EXPECT_EQ(MrpObjectV2().tbeType(), "");
 }
 

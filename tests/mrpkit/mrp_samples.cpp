@@ -1,18 +1,14 @@
 #include "tests/mrpkit/mrp_samples.h"
 
-NS_DEFINE_CLASS(SampleUserId, TbeObjectV2)
-NS_DEFINE_CLASS(SampleIdRange, TbeObjectV2)
-NS_DEFINE_CLASS(SampleSecret, TbeObjectV2)
-NS_DEFINE_CLASS(SampleSecretPage, TbeObjectV2)
 NS_DEFINE_CLASS(SampleEverything, TbeObjectV2)
 
-std::shared_ptr<SampleSecretPage> makeSamplePage(int n) {
-  auto page = std::make_shared<SampleSecretPage>();
+std::shared_ptr<ZARNSecretListRsp> makeSamplePage(int n) {
+  auto page = std::make_shared<ZARNSecretListRsp>();
   page->setTbe_lNextBeginId(8123456789LL);
   page->setTbe_iLockCount(3);
-  std::vector<std::shared_ptr<SampleSecret>> secrets;
+  std::vector<std::shared_ptr<ZARNSecretInfo>> secrets;
   for (int i = 0; i < n; ++i) {
-    auto s = std::make_shared<SampleSecret>();
+    auto s = std::make_shared<ZARNSecretInfo>();
     s->setTbe_lSId(8123456789LL - i);
     s->setTbe_lUId(100000 + i * 37);
     s->setTbe_iColorId(i % 15 + 1);

@@ -190,7 +190,7 @@ TEST(MrpStreamTest, EveryPrefixOfAValidEncodingFails) {
   everything->setTbe_fRatio(0.25f);
   everything->setTbe_dScore(1e300);
   everything->setTbe_vBlob(ns::Data{1, 2, 3});
-  auto range = std::make_shared<SampleIdRange>();
+  auto range = std::make_shared<ZARNIdRange>();
   range->setTbe_lEndId(70000);
   everything->setTbe_tRange(range);
   everything->setTbe_vIds(std::vector<int64_t>{1, -1, 1LL << 40});
@@ -222,7 +222,7 @@ TEST(MrpStreamTest, MalformedDataFailsTheRead) {
   auto string = [](MrpInputStream& s) { return s.readString(0, true); };
   auto data = [](MrpInputStream& s) { return s.readData(0, true); };
   auto range = [](MrpInputStream& s) {
-    return ns::Value(s.readObject(0, true, SampleIdRange::staticClass()));
+    return ns::Value(s.readObject(0, true, ZARNIdRange::staticClass()));
   };
   auto numberList = [](MrpInputStream& s) { return s.readArray(0, true, numbers()); };
   auto stringList = [](MrpInputStream& s) { return s.readArray(0, true, strings()); };
