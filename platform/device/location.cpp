@@ -29,60 +29,25 @@ std::shared_ptr<LocationManager> LocationManager::create() {
   return std::make_shared<LocationManager>(ns::RunLoop::current().shared_from_this());
 }
 
-std::shared_ptr<LocationManagerDelegate> LocationManager::delegate() const {
-  std::lock_guard lock(mutex_);
-  return delegate_.lock();
-}
+std::shared_ptr<LocationManagerDelegate> LocationManager::delegate() const { return readLocked(delegate_).lock(); }
 
 void LocationManager::setDelegate(const std::shared_ptr<LocationManagerDelegate>& delegate) {
-  std::lock_guard lock(mutex_);
-  delegate_ = delegate;
+  writeLocked(delegate_, std::weak_ptr<LocationManagerDelegate>(delegate));
 }
 
-double LocationManager::desiredAccuracy() const {
-  std::lock_guard lock(mutex_);
-  return desiredAccuracy_;
-}
+double LocationManager::desiredAccuracy() const { return readLocked(desiredAccuracy_); }
+void LocationManager::setDesiredAccuracy(double accuracy) { writeLocked(desiredAccuracy_, accuracy); }
+double LocationManager::distanceFilter() const { return readLocked(distanceFilter_); }
+void LocationManager::setDistanceFilter(double metres) { writeLocked(distanceFilter_, metres); }
+bool LocationManager::isUpdatingLocation() const { return readLocked(updating_); }
+std::optional<Location> LocationManager::location() const { return readLocked(last_); }
 
-void LocationManager::setDesiredAccuracy(double accuracy) {
-  std::lock_guard lock(mutex_);
-  desiredAccuracy_ = accuracy;
-}
+void LocationManager::startUpdatingLocation() { setUpdating(true); }
+void LocationManager::stopUpdatingLocation() { setUpdating(false); }
 
-double LocationManager::distanceFilter() const {
-  std::lock_guard lock(mutex_);
-  return distanceFilter_;
-}
-
-void LocationManager::setDistanceFilter(double metres) {
-  std::lock_guard lock(mutex_);
-  distanceFilter_ = metres;
-}
-
-void LocationManager::startUpdatingLocation() {
-  {
-    std::lock_guard lock(mutex_);
-    updating_ = true;
-  }
-  FakeLocationService::shared().setUpdating(shared_from_this(), true);
-}
-
-void LocationManager::stopUpdatingLocation() {
-  {
-    std::lock_guard lock(mutex_);
-    updating_ = false;
-  }
-  FakeLocationService::shared().setUpdating(shared_from_this(), false);
-}
-
-bool LocationManager::isUpdatingLocation() const {
-  std::lock_guard lock(mutex_);
-  return updating_;
-}
-
-std::optional<Location> LocationManager::location() const {
-  std::lock_guard lock(mutex_);
-  return last_;
+void LocationManager::setUpdating(bool updating) {
+  writeLocked(updating_, updating);
+  FakeLocationService::shared().setUpdating(shared_from_this(), updating);
 }
 
 void LocationManager::deliver(std::vector<Location> locations) {

@@ -106,6 +106,18 @@ class LocationManager : public std::enable_shared_from_this<LocationManager> {
   friend class FakeLocationService;
   void deliver(std::vector<Location> locations);
   void deliver(ns::ErrorPtr error);
+  void setUpdating(bool updating);
+  // Every setting may be read and written from any thread.
+  template <class T>
+  T readLocked(const T& field) const {
+    std::lock_guard lock(mutex_);
+    return field;
+  }
+  template <class T>
+  void writeLocked(T& field, T value) {
+    std::lock_guard lock(mutex_);
+    field = std::move(value);
+  }
 
   mutable std::mutex mutex_;
   std::weak_ptr<ns::RunLoop> loop_;

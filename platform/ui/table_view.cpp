@@ -86,15 +86,7 @@ void TableView::setTableFooterView(ViewPtr view) {
   placeTableViews();
 }
 
-void TableView::setBackgroundView(ViewPtr view) {
-  if (backgroundView_ == view) return;
-  if (backgroundView_) backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(view);
-  if (backgroundView_) {
-    insertSubviewAtIndex(backgroundView_, 0);
-    backgroundView_->setFrame(bounds());
-  }
-}
+void TableView::setBackgroundView(ViewPtr view) { installBackgroundView(*this, backgroundView_, std::move(view)); }
 
 std::optional<gfx::EdgeInsets> TableView::separatorInsetForRowAtIndexPath(const IndexPath& indexPath) const {
   if (!validRow(indexPath)) return std::nullopt;

@@ -57,15 +57,17 @@ std::shared_ptr<ImageView> TableViewCell::imageView() {
   return imageView_;
 }
 
-void TableViewCell::setBackgroundView(ViewPtr view) {
-  if (backgroundView_ == view) return;
-  if (backgroundView_) backgroundView_->removeFromSuperview();
-  backgroundView_ = std::move(view);
-  if (backgroundView_) {
-    insertSubviewAtIndex(backgroundView_, 0);
-    backgroundView_->setFrame(bounds());
+void installBackgroundView(View& owner, ViewPtr& slot, ViewPtr view) {
+  if (slot == view) return;
+  if (slot) slot->removeFromSuperview();
+  slot = std::move(view);
+  if (slot) {
+    owner.insertSubviewAtIndex(slot, 0);
+    slot->setFrame(owner.bounds());
   }
 }
+
+void TableViewCell::setBackgroundView(ViewPtr view) { installBackgroundView(*this, backgroundView_, std::move(view)); }
 
 void TableViewCell::setSelectedBackgroundView(ViewPtr view) {
   if (selectedBackgroundView_ == view) return;

@@ -27,6 +27,11 @@ enum class TableViewCellSelectionStyle { None = 0, Blue = 1, Gray = 2, Default =
 enum class TableViewCellAccessoryType { None = 0, DisclosureIndicator = 1, DetailDisclosureButton = 2, Checkmark = 3, DetailButton = 4 };
 enum class TableViewCellEditingStyle { None = 0, Delete = 1, Insert = 2 };
 
+// Puts `view` behind every other subview of `owner`, filling its bounds, in place of the view `slot`
+// held; nothing happens when `slot` holds it already. Table views and their cells keep their
+// background views this way.
+void installBackgroundView(View& owner, ViewPtr& slot, ViewPtr view);
+
 class TableViewCell : public View {
   NS_DECLARE_CLASS(TableViewCell)
  public:
