@@ -7,7 +7,7 @@
 #include "platform/foundation/random.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
-#include "src/storage/grv_string.h"
+#include "src/util/grv_string.h"
 
 NS_DEFINE_CLASS(NSObjectPersister, ns::Object)
 

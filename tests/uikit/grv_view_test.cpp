@@ -10,7 +10,7 @@
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
-#include "src/storage/grv_string.h"
+#include "src/util/grv_string.h"
 #include "src/uikit/grv_view.h"
 #include "tests/support/main_loop.h"
 
