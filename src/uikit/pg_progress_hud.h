@@ -11,7 +11,8 @@
 // Threads: main thread only, except the properties that redraw or relay it out (mode,
 // customView, labelText, labelFont, detailsLabelText, detailsLabelFont, progress): those may be
 // set from any thread, and a change made off the main thread reaches the views later on it.
-// Failure: nothing fails; the class helpers do nothing on a null view.
+// Failure: nothing fails. With a null host view the searches find nothing and showHUDAddedTo
+// gives a HUD that is shown nowhere.
 #pragma once
 
 #include <functional>
