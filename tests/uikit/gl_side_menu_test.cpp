@@ -307,6 +307,23 @@ TEST_F(SideMenu, SingleSelectionMovesTheSelectionAndKeepsItOnASecondTap) {
   EXPECT_EQ(2u, ripples(*menu).size());
 }
 
+TEST_F(SideMenu, AnItemBeyondTheCaptionsAndColoursGivenHasNeither) {
+  std::vector<gfx::ImagePtr> images(3, solidImage(8, 8, {255, 255, 255, 255}));
+  auto menu = GLSideMenu::initWithImages(images, std::vector<std::string>{"一"}, std::set<size_t>{2},
+                                         std::vector<gfx::Color>{gfx::Color::redColor()});
+  menu->setDelegate(recorder_);
+  EXPECT_EQ("", menu->itemViews()[2]->label()->text());
+  EXPECT_EQ(gfx::Color::clearColor(), menu->itemViews()[2]->layer()->borderColor());
+  menu->showAnimated(false);
+  recorder_->take();
+  window_->tap(itemCentreInWindow(*menu, 2));
+  EXPECT_EQ((Events{"tap 2", "enable 0 2"}), recorder_->take());
+  EXPECT_TRUE(ripples(*menu).empty());
+  window_->tap(itemCentreInWindow(*menu, 0));
+  EXPECT_EQ((Events{"tap 0", "enable 1 0"}), recorder_->take());
+  EXPECT_EQ(1u, ripples(*menu).size());
+}
+
 TEST_F(SideMenu, TheRippleGrowsFromTheItemWhereverTheColumnIsAndScrolled) {
   auto menu = homeMenu(kColours);
   menu->setShowFromRight(true);
