@@ -28,7 +28,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/utf16.h"
 #include "platform/graphics/color.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/application.h"
@@ -59,8 +58,9 @@ class GLSideMenu : public ui::ViewController {
  public:
   using Completion = std::function<void(bool finished)>;
 
-  // The answer of indexOfTap when no item is under the point.
-  static constexpr size_t kNotFound = ns::utf16::kNotFound;
+  // The answer of indexOfTap when no item is under the point (the largest index, as the
+  // platform's lookups answer "not found").
+  static constexpr size_t kNotFound = static_cast<size_t>(-1);
   // Where the first item sits on the 568-point-high screen.
   static constexpr double kTallScreenHeight = 568;
   static constexpr double kTallScreenTopPadding = 65;
