@@ -266,7 +266,11 @@ gfx::Rect ATLAttributedLabel::textRectForBounds(const gfx::Rect& bounds, int64_t
   if (!framesetter) return ui::Label::textRectForBounds(inset, numberOfLines);
   gfx::Rect textRect = inset;
   textRect.size.height = std::max(font().pointSize() * 2, inset.height());
-  const gfx::Size textSize = roundUp(framesetter->suggestFrameSizeWithConstraints(ns::Range{0, 0}, textRect.size));
+  // Only the lines that will be drawn count, or text cut at its line limit would sit too high.
+  ui::FrameOptions options;
+  options.maximumNumberOfLines = numberOfLines > 0 ? static_cast<size_t>(numberOfLines) : 0;
+  const gfx::Size textSize =
+      roundUp(framesetter->suggestFrameSizeWithConstraints(ns::Range{0, 0}, textRect.size, nullptr, options));
   if (textSize.height < textRect.height()) {
     double offset = 0;
     switch (verticalAlignment_) {

@@ -249,6 +249,14 @@ TEST_F(AttributedLabelTest, VerticalAlignmentPlacesTheTextRect) {
   }
 }
 
+TEST_F(AttributedLabelTest, TextCutAtItsLineLimitIsCentredByTheLinesDrawn) {
+  auto label = makeLabel(Rect(0, 0, 50, 60));
+  label->setNumberOfLines(2);
+  label->setText("aaaa bbbb cccc dddd eeee");  // three lines at width 50, two drawn
+  EXPECT_EQ(Rect(0, 18, 50, 60), label->textRectForBounds(label->bounds(), 2));
+  EXPECT_EQ("aaaa bbbb cccc dddd…", drawnText(draw(*label)));
+}
+
 TEST_F(AttributedLabelTest, LinksOfEveryKindReachTheirOwnMethodOrTheGeneralOne) {
   struct Case {
     ns::TextCheckingResultPtr link;
