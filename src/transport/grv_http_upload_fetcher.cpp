@@ -229,7 +229,8 @@ bool GRVHTTPUploadFetcher::beginFetchWithDelegate(std::shared_ptr<ns::Object> de
 
   delegateFinishedSelector_ = std::move(finishedSelector);
   needsManualProgress_ = !doesSupportSentDataCallback();
-  initialBodyLength_ = postData() ? postData()->size() : 0;
+  const auto body = postData();
+  initialBodyLength_ = body ? body->size() : 0;
   hasReported_ = false;
 
   if (isRestartedUpload_) {

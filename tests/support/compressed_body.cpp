@@ -11,7 +11,7 @@ namespace qmtest {
 std::string gzipOfZeros(size_t inflatedSize) {
   z_stream z{};
   // 15 window bits, plus 16 for the gzip wrapper.
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_RLE) != Z_OK)
     throw std::runtime_error("gzip: cannot start");
   const std::vector<unsigned char> zeros(1 << 20, 0);
   std::string out;
