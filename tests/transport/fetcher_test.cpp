@@ -3,6 +3,7 @@
 // queues and background expiry.
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/operation_queue.h"
@@ -554,6 +555,30 @@ TEST_F(FetcherTest, LoggingHooksSeeEachRedirectAndOneEndOfFetch) {
   GRVHTTPFetcher::setLoggingHooks({});
 
   EXPECT_EQ(calls, (std::vector<std::string>{"log r nil", "log r nil", "stream f", "log f 410", "log d nil"}));
+}
+
+TEST_F(FetcherTest, BodyAndDownloadSettersRacingABeginAreNeverTorn) {
+  // Run under the thread sanitizer, this shows every field a begin reads is written under the
+  // fetcher's lock; elsewhere it shows the fetch still reports once with one of the bodies.
+  server_.handle("POST", "/echo", [](const qmtest::LoopbackRequest& r) { return LoopbackReply::text(r.body); });
+  for (int round = 0; round < 20; ++round) {
+    auto f = fetcher("/echo");
+    f->setPostData(ns::dataFromString("first"));
+    std::atomic<bool> go{false};
+    std::thread setter([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 50; ++i) {
+        f->setPostData(ns::dataFromString(i % 2 ? "first" : "second"));
+        f->setPostStream(nullptr);
+        f->setDownloadPath("");
+      }
+    });
+    go = true;
+    auto report = fetch(*f);
+    setter.join();
+    EXPECT_EQ(report->count.load(), 1);
+    EXPECT_TRUE(report->body() == "first" || report->body() == "second") << report->body();
+  }
 }
 
 TEST_F(FetcherTest, PropertiesCommentAndDescription) {
