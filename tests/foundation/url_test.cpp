@@ -62,10 +62,13 @@ TEST(URLTest, ShapesWithoutSomeParts) {
 TEST(URLTest, MalformedTextGivesNoURL) {
   for (const char* text : {"", "http://a b/", "http://h/\"x\"", "http://h/%zz", "http://h/%4", "http://h:99999/",
                            "http://h:8a/", "http://h/#a#b", "http://h/\xE4\xB8\xAD", "http://[::1/", "http://h/[x]",
-                           "http://h/{x}", "http://h/a\\b", "http://h/\n", "http://[]/", "http://h:123456/"}) {
+                           "http://h/{x}", "http://h/a\\b", "http://h/\n", "http://[]/", "http://h:123456/",
+                           "http://[:]", "http://[0::0::0]/", "http://[12345::1]/", "http://[1:2:3:4:5:6:7:8:9]/",
+                           "http://[::1.2.3]/", "http://[fe80::1%25eth0]/"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(URL::URLWithString(text));
   }
+  EXPECT_EQ(URL::URLWithString("http://[::ffff:127.0.0.1]:8080/")->host(), "::ffff:127.0.0.1");
 }
 
 TEST(URLTest, RelativeReferencesResolveAgainstTheBase) {
