@@ -70,7 +70,7 @@ TEST_F(HostileServerTest, RepliesThatAreNotHTTPAreBadServerResponses) {
     auto outcome = load(request(server.baseURL() + "/"));
     ASSERT_TRUE(outcome->error);
     EXPECT_EQ(outcome->error->domain(), ns::kURLErrorDomain);
-    EXPECT_EQ(outcome->error->code(), ns::kURLErrorBadServerResponse) << outcome->error->userInfo().find(ns::kDebugDescriptionErrorKey)->description();
+    EXPECT_EQ(outcome->error->code(), ns::kURLErrorBadServerResponse) << outcome->error->description();
   }
 }
 
