@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     return 0;
   }
   for (auto format : {ns::PropertyListFormat::Binary, ns::PropertyListFormat::XML}) {
-    // Some readable lists cannot be written (a null marker, a date outside XML's years).
+    // Some readable lists cannot be written (a date outside XML's years).
     auto again = ns::PropertyListSerialization::dataWithPropertyList(plist, format);
     if (!again) continue;
     ns::Value back = ns::PropertyListSerialization::propertyListWithData(*again, nullptr, &error);
@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       std::abort();
     }
     // Written again, a binary list gives the same bytes (comparing bytes, not values, lets a
-    // NaN date, unequal to itself, pass).
+    // value unequal to itself pass).
     if (format == ns::PropertyListFormat::Binary &&
         ns::PropertyListSerialization::dataWithPropertyList(back, format) != again) {
       std::abort();

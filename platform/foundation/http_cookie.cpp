@@ -59,6 +59,20 @@ bool isWeekdayName(std::string_view text) {
   return true;
 }
 
+// The first comma of text that can end a cookie: not inside the double quotes of a value. Quotes
+// count only before the first ";", so a stray quote in an attribute cannot swallow later cookies.
+size_t commaOutsideQuotedValue(std::string_view text) {
+  bool quoted = false;
+  bool inAttributes = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ';' && !quoted) inAttributes = true;
+    if (c == '"' && !inAttributes) quoted = !quoted;
+    if (c == ',' && !quoted) return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
 
 std::optional<double> parseCookieDate(std::string_view text) {
@@ -150,6 +164,8 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
   cookie.path_ = defaultPath(url);
 
   std::optional<double> maxAgeExpiry;
+  // Where an attribute is repeated, the last one counts.
+  std::optional<std::string> domainAttribute;
   std::string_view rest = text.size() > pair.size() ? text.substr(pair.size() + 1) : std::string_view{};
   while (!rest.empty()) {
     const size_t semicolon = rest.find(';');
@@ -159,19 +175,10 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
     const std::string key = lowerCase(trim(attribute.substr(0, eq)));
     const std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(attribute.substr(eq + 1));
     if (key == "domain") {
-      std::string domain = lowerCase(value);
-      while (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
-      if (domain.empty()) continue;
-      // The setter's host must be the domain or lie below it; an address only sets for itself.
-      const bool exact = host == domain;
-      const bool below = !isIPAddress(host) && host.size() > domain.size() &&
-                         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-                         host[host.size() - domain.size() - 1] == '.';
-      // A bare top-level name ("com") would reach every site under it.
-      if ((!exact && !below) || (!exact && domain.find('.') == std::string::npos)) return std::nullopt;
-      cookie.domain_ = isIPAddress(host) ? host : "." + domain;
+      // An empty Domain is no Domain at all.
+      if (!value.empty()) domainAttribute = lowerCase(value);
     } else if (key == "path") {
-      if (!value.empty() && value.front() == '/') cookie.path_ = std::string(value);
+      cookie.path_ = !value.empty() && value.front() == '/' ? std::string(value) : defaultPath(url);
     } else if (key == "expires") {
       if (auto date = parseCookieDate(value)) cookie.expiresDate_ = Date{*date};
     } else if (key == "max-age") {
@@ -189,6 +196,22 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
       cookie.httpOnly_ = true;
     }
   }
+  if (domainAttribute) {
+    // One leading dot is allowed and means nothing; a second one names no domain.
+    std::string domain = *domainAttribute;
+    if (domain.front() == '.') domain.erase(domain.begin());
+    if (!domain.empty()) {
+      if (domain.front() == '.') return std::nullopt;
+      // The setter's host must be the domain or lie below it; an address only sets for itself.
+      const bool exact = host == domain;
+      const bool below = !isIPAddress(host) && host.size() > domain.size() &&
+                         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+                         host[host.size() - domain.size() - 1] == '.';
+      // A bare top-level name ("com") would reach every site under it.
+      if ((!exact && !below) || (!exact && domain.find('.') == std::string::npos)) return std::nullopt;
+      cookie.domain_ = isIPAddress(host) ? host : "." + domain;
+    }
+  }
   if (maxAgeExpiry) cookie.expiresDate_ = Date{*maxAgeExpiry};
   return cookie;
 }
@@ -197,11 +220,12 @@ std::vector<HTTPCookie> HTTPCookie::cookiesWithResponseHeaderFields(const HTTPHe
   std::vector<HTTPCookie> cookies;
   for (const auto& [name, value] : headers) {
     if (!headerNameEquals(name, "Set-Cookie")) continue;
-    // Split at commas, gluing back the comma of an Expires date ("expires=Wed, 09 Jun ...").
+    // Split at commas, gluing back the comma of an Expires date ("expires=Wed, 09 Jun ...") and
+    // keeping whole a quoted value ("a=\"x,y\"").
     std::vector<std::string> pieces;
     std::string_view rest = value;
     while (true) {
-      const size_t comma = rest.find(',');
+      const size_t comma = commaOutsideQuotedValue(rest);
       std::string_view piece = rest.substr(0, comma);
       bool glued = false;
       if (!pieces.empty()) {

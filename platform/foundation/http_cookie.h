@@ -17,8 +17,10 @@ namespace ns {
 // holds them, never by the URL connection.
 //
 // Parsing takes Set-Cookie text from the network: malformed pieces are skipped, never fatal. A
-// cookie whose Domain attribute does not cover the host that set it, or names a bare top-level
-// domain ("com"), is refused, so a server can only set cookies for itself and its parent domains.
+// cookie whose Domain attribute does not cover the host that set it, names a bare top-level
+// domain ("com") or starts with two dots, is refused, so a server can only set cookies for itself
+// and its parent domains. Without a Domain attribute a cookie is host-only: its domain is the
+// host, with no leading dot. A repeated Domain or Path attribute counts as its last occurrence.
 class HTTPCookie {
  public:
   HTTPCookie() = default;
@@ -26,7 +28,8 @@ class HTTPCookie {
       : name_(std::move(name)), value_(std::move(value)), domain_(std::move(domain)), path_(std::move(path)) {}
 
   // The cookies of every Set-Cookie field in headers, as set by a reply from url. Several cookies
-  // in one field (joined by ", ") are told apart from the comma inside an Expires date.
+  // in one field (joined by ", ") are told apart from the comma inside an Expires date or a quoted
+  // value.
   static std::vector<HTTPCookie> cookiesWithResponseHeaderFields(const HTTPHeaderFields& headers, const URL& url);
   // The one cookie of a single Set-Cookie value, nullopt when it is malformed or refused.
   static std::optional<HTTPCookie> cookieWithSetCookieString(std::string_view text, const URL& url);

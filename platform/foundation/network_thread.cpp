@@ -15,6 +15,11 @@
 namespace ns::detail {
 namespace {
 
+// Header bytes and lines of one reply, interim replies included, beyond which it is taken for an
+// attack rather than a reply (each field is also looked up by name as it is added).
+constexpr size_t kMaximumHeaderBytes = size_t{256} << 10;
+constexpr size_t kMaximumHeaderLines = 2000;
+
 struct Transfer {
   uint64_t id = 0;
   CURL* easy = nullptr;
@@ -23,6 +28,12 @@ struct Transfer {
   std::shared_ptr<TransferClient> client;
   bool streamOpened = false;
   bool streamFailed = false;
+  // Why the transfer was stopped from a callback, when it was.
+  bool bodyTooLarge = false;
+  bool badReply = false;
+  int64_t bodyReceived = 0;
+  size_t headerBytes = 0;
+  size_t headerLines = 0;
   // The reply being read: interim (1xx) replies are skipped, only the final one is reported.
   int status = 0;
   HTTPHeaderFields headers;
@@ -60,6 +71,12 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* userdata) {
   auto* t = static_cast<Transfer*>(userdata);
   const size_t length = size * count;
   if (t->responseReported) return length;  // trailers
+  // Many short lines add up as surely as one long one.
+  t->headerBytes += length;
+  if (t->headerBytes > kMaximumHeaderBytes || ++t->headerLines > kMaximumHeaderLines) {
+    t->badReply = true;
+    return 0;
+  }
   std::string_view line(buffer, length);
   if (line.substr(0, 5) == "HTTP/") {
     t->status = 0;
@@ -71,6 +88,10 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* userdata) {
       if (code.size() == 3 && std::isdigit(static_cast<unsigned char>(code[0])) &&
           std::isdigit(static_cast<unsigned char>(code[1])) && std::isdigit(static_cast<unsigned char>(code[2])))
         t->status = (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+    }
+    if (t->status == 0) {
+      t->badReply = true;
+      return 0;
     }
     return length;
   }
@@ -98,6 +119,12 @@ size_t onHeader(char* buffer, size_t size, size_t count, void* userdata) {
 size_t onWrite(char* buffer, size_t size, size_t count, void* userdata) {
   auto* t = static_cast<Transfer*>(userdata);
   const size_t length = size * count;
+  // Counted as the decoded bytes arrive: a small compressed reply can inflate without end.
+  t->bodyReceived += static_cast<int64_t>(length);
+  if (t->bodyReceived > t->request.maximumBodySize) {
+    t->bodyTooLarge = true;
+    return 0;
+  }
   if (length) t->client->transferReceivedData(reinterpret_cast<const uint8_t*>(buffer), length);
   return length;
 }
@@ -132,9 +159,15 @@ int onProgress(void* userdata, curl_off_t, curl_off_t, curl_off_t uploadTotal, c
   return 0;
 }
 
-int errorCodeFor(CURLcode result, long osErrno, bool streamFailed) {
+int errorCodeFor(const Transfer& t, CURLcode result, long osErrno) {
+  if (t.bodyTooLarge) return kURLErrorDataLengthExceedsMaximum;
+  if (t.badReply) return kURLErrorBadServerResponse;
   switch (result) {
-    case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
+    // Only http and https URLs reach the transfer, so the library refuses the server's answer
+    // here: an HTTP/0.9 reply or a status line it cannot read.
+    case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorBadServerResponse;
+    // A header line over the library's limit; the reply is not one to read.
+    case CURLE_OUT_OF_MEMORY: return t.responseReported ? kURLErrorUnknown : kURLErrorBadServerResponse;
     case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_COULDNT_RESOLVE_HOST: return kURLErrorCannotFindHost;
@@ -164,7 +197,7 @@ int errorCodeFor(CURLcode result, long osErrno, bool streamFailed) {
     case CURLE_USE_SSL_FAILED: return kURLErrorSecureConnectionFailed;
     case CURLE_READ_ERROR:
     case CURLE_ABORTED_BY_CALLBACK:
-      return streamFailed ? kURLErrorRequestBodyStreamExhausted : kURLErrorUnknown;
+      return t.streamFailed ? kURLErrorRequestBodyStreamExhausted : kURLErrorUnknown;
     default: return kURLErrorUnknown;
   }
 }
@@ -383,7 +416,7 @@ void NetworkThread::State::run() {
         long osErrno = 0;
         curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
         std::string debug = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
-        error = makeURLError(errorCodeFor(result, osErrno, t->streamFailed), t->request.url, debug);
+        error = makeURLError(errorCodeFor(*t, result, osErrno), t->request.url, debug);
       } else if (!t->responseReported) {
         error = makeURLError(kURLErrorBadServerResponse, t->request.url, "no HTTP reply");
       }

@@ -19,6 +19,8 @@ struct TransferRequest {
   HTTPHeaderFields headers;
   std::optional<Data> body;
   std::shared_ptr<InputStream> bodyStream;
+  // Decoded body bytes accepted before the transfer fails with kURLErrorDataLengthExceedsMaximum.
+  int64_t maximumBodySize = URLRequest::kDefaultMaximumResponseSize;
   // Sent as Basic credentials.
   std::optional<std::pair<std::string, std::string>> basicCredentials;
 };

@@ -17,7 +17,7 @@ constexpr size_t kHeaderSize = 8;
 constexpr size_t kTrailerSize = 32;
 
 enum Marker : uint8_t {
-  kNull = 0x00,
+  kNull = 0x00,  // defined by the format, refused as a value
   kFalse = 0x08,
   kTrue = 0x09,
   kInt = 0x10,
@@ -146,6 +146,7 @@ class BinaryWriter {
       case K::String:
       case K::Data:
       case K::Date: {
+        if (v.isDate() && !std::isfinite(v.asDate()->secondsSince1970)) return fail("a date that is not finite");
         uint64_t index;
         if (!dedupe(v, index)) {
           objects_.push_back(&v);
@@ -341,9 +342,9 @@ class BinaryReader {
     if (!charge(0)) return Value();
     switch (marker & 0xF0) {
       case 0x00:
-        if (marker == kNull) return Value::null();
+        // Null has a marker in the format but is no property-list value, as the writer agrees.
         if (marker == kFalse || marker == kTrue) return Value(marker == kTrue);
-        return fail("unknown marker");
+        return fail(marker == kNull ? "null is not a property-list value" : "unknown marker");
       case kInt: return readInt(pos, low);
       case kReal: {
         if (low != 2 && low != 3) return fail("bad real size");
@@ -360,6 +361,7 @@ class BinaryReader {
       case 0x30:
         if (marker != kDate) return fail("bad date size");
         if (room(pos) < 8) return fail("truncated date");
+        if (!std::isfinite(realAt(pos))) return fail("date is not finite");
         return Value(Date::fromReferenceDate(realAt(pos)));
       case kData: {
         uint64_t count;
@@ -373,11 +375,9 @@ class BinaryReader {
         if (!readCount(marker, pos, count)) return Value();
         if (count > room(pos)) return fail("truncated string");
         if (!charge(count * 2)) return Value();
-        std::string s;
-        s.reserve(count);
-        // Bytes above 0x7F are not ASCII; taking them as Latin-1 keeps the result valid UTF-8.
-        for (size_t i = 0; i < count; ++i) utf16::appendUtf8(s, d_[pos + i]);
-        return Value(std::move(s));
+        for (size_t i = 0; i < count; ++i)
+          if (d_[pos + i] > 0x7F) return fail("ASCII string holds a byte above 0x7F");
+        return Value(std::string(reinterpret_cast<const char*>(d_ + pos), count));
       }
       case kUtf16: {
         uint64_t count;

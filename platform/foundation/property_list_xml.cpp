@@ -611,7 +611,21 @@ std::string formatReal(double d) {
 }
 
 Value readXml(const Data& data, const PropertyListLimits& limits, std::string& failure) {
-  return XmlReader(data, limits, failure).read();
+  // A byte-order mark announces UTF-16, which other writers use; the reader itself reads UTF-8.
+  const bool littleEndian = data.size() >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+  const bool bigEndian = data.size() >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+  if (!littleEndian && !bigEndian) return XmlReader(data, limits, failure).read();
+  if (data.size() % 2 != 0) {
+    failure = "UTF-16 text of an odd number of bytes";
+    return Value();
+  }
+  std::u16string units((data.size() - 2) / 2, u'\0');
+  for (size_t i = 0; i < units.size(); ++i) {
+    const uint8_t a = data[2 + 2 * i], b = data[3 + 2 * i];
+    units[i] = static_cast<char16_t>(littleEndian ? (b << 8 | a) : (a << 8 | b));
+  }
+  const std::string text = utf16::toUtf8(units);
+  return XmlReader(Data(text.begin(), text.end()), limits, failure).read();
 }
 
 std::optional<Data> writeXml(const Value& plist, const PropertyListLimits& limits, std::string& failure) {

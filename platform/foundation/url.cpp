@@ -1,5 +1,7 @@
 #include "platform/foundation/url.h"
 
+#include <arpa/inet.h>
+
 #include <cctype>
 #include <vector>
 
@@ -122,9 +124,11 @@ std::optional<URL> URL::URLWithString(std::string_view text) {
       const size_t close = authority.find(']');
       if (close == std::string_view::npos) return std::nullopt;
       std::string_view inside = authority.substr(1, close - 1);
-      if (inside.empty()) return std::nullopt;
-      for (char c : inside)
-        if (!isHex(c) && c != ':' && c != '.') return std::nullopt;
+      // Brackets hold an IPv6 address and nothing else: "[:]" or "[0::0::0]" name no host.
+      in6_addr address;
+      if (inside.empty() || inside.size() >= INET6_ADDRSTRLEN ||
+          inet_pton(AF_INET6, std::string(inside).c_str(), &address) != 1)
+        return std::nullopt;
       url.host_ = std::string(inside);
       url.bracketedHost_ = true;
       std::string_view after = authority.substr(close + 1);

@@ -189,6 +189,7 @@ void URLConnection::startTransferLocked(std::unique_lock<std::mutex>& lock) {
   transfer.headers = r.allHTTPHeaderFields();
   transfer.body = r.HTTPBody();
   transfer.bodyStream = r.HTTPBodyStream();
+  transfer.maximumBodySize = r.maximumResponseSize();
   sentCredential_ = credential_ && credentialHost_ == hostKey(r.url());
   if (sentCredential_) transfer.basicCredentials = {credential_->user(), credential_->password()};
 

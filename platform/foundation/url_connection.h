@@ -63,8 +63,11 @@ class URLConnectionDelegate {
 // Failures are URL-loading errors (kURLErrorDomain) with the platform's codes: -1004 refused,
 // -1001 timed out, -1005 connection lost or closed without a reply, -1003 unknown host, -1002 a
 // scheme other than http and https, -1000 a URL without a host, -1007 more than 16 redirects,
-// -1012 a cancelled challenge, -1021 a stream body that would have to be sent twice, -1200/-1202
-// TLS failures.
+// -1012 a cancelled challenge, -1021 a stream body that would have to be sent twice, -1011 a reply
+// that is not HTTP (no status line, a malformed one, a header line over 100 KB), -1103 a body that
+// decodes to more than the request's maximumResponseSize, -1200/-1202 TLS failures.
+// Credentials: one given through useCredential goes only to the protection space (scheme, host,
+// port) of the challenge it answered, never to the host of a later redirect.
 // Ownership: held by shared_ptr. A started connection keeps itself and its delegate alive until
 // it finishes, fails or is cancelled, then lets go of the delegate.
 // Threads: every public method may be called from any thread.

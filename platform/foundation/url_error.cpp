@@ -18,6 +18,7 @@ const char* descriptionFor(int code) {
     case kURLErrorBadServerResponse: return "bad server response";
     case kURLErrorCannotDecodeContentData: return "cannot decode content data";
     case kURLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
+    case kURLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
     case kURLErrorSecureConnectionFailed:
       return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case kURLErrorServerCertificateUntrusted: return "The certificate for this server is invalid.";

@@ -131,6 +131,9 @@ class URLRequest {
     ReturnCacheDataDontLoad = 3,
   };
   static constexpr double kDefaultTimeoutInterval = 60;
+  // Well above any reply or picture the application fetches, far below what a compressed body can
+  // claim to inflate to.
+  static constexpr int64_t kDefaultMaximumResponseSize = int64_t{32} << 20;
 
   explicit URLRequest(URL url, CachePolicy cachePolicy = CachePolicy::UseProtocolCachePolicy,
                       double timeoutInterval = kDefaultTimeoutInterval)
@@ -146,6 +149,11 @@ class URLRequest {
   // Seconds the connection may go without progress before it fails with the time-out error.
   double timeoutInterval() const { return timeoutInterval_; }
   void setTimeoutInterval(double seconds) { timeoutInterval_ = seconds; }
+
+  // Bytes of reply body, after content decoding, that a load accepts; beyond them it fails with
+  // kURLErrorDataLengthExceedsMaximum. At most 0 counts as the default.
+  int64_t maximumResponseSize() const { return maximumResponseSize_; }
+  void setMaximumResponseSize(int64_t bytes) { maximumResponseSize_ = bytes > 0 ? bytes : kDefaultMaximumResponseSize; }
 
   const HTTPHeaderFields& allHTTPHeaderFields() const { return headers_; }
   void setAllHTTPHeaderFields(HTTPHeaderFields fields) { headers_ = std::move(fields); }
@@ -169,6 +177,7 @@ class URLRequest {
   URL url_;
   CachePolicy cachePolicy_;
   double timeoutInterval_;
+  int64_t maximumResponseSize_ = kDefaultMaximumResponseSize;
   std::string method_ = "GET";
   HTTPHeaderFields headers_;
   std::optional<Data> body_;

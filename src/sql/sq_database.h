@@ -249,6 +249,8 @@ class SQDatabase : public ns::Object {
 
   // Table schemes: the CREATE and INSERT statements of a scheme, and creating a table or
   // migrating it to a changed scheme (inside a save point: a failed migration changes nothing).
+  // Names are quoted wherever they need it; the INSERT's named parameters are ":" + the column
+  // name, with characters a parameter name cannot hold written as "_" and two hex digits.
   static std::string createTableSql(const GRVSQDBTableScheme& scheme);
   static std::string insertSql(const GRVSQDBTableScheme& scheme);
   bool createTable(const GRVSQDBTableScheme& scheme);

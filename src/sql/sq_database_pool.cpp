@@ -92,15 +92,21 @@ std::shared_ptr<SQDatabase> SQDatabasePool::db() {
 void SQDatabasePool::pushDatabaseBackInPool(const std::shared_ptr<SQDatabase>& db) {
   if (!db) return;
   bool alreadyIn = false;
+  bool forgotten = false;
   lockQueue_->sync([&] {
     if (contains(databaseInPool_, db)) {
       alreadyIn = true;
       return;
     }
+    // A connection lent before releaseAllDatabases is no longer the pool's: it closes rather
+    // than coming back.
+    forgotten = !contains(databaseOutPool_, db);
+    db->setCheckedOut(false);
+    if (forgotten) return;
     remove(databaseOutPool_, db);
     databaseInPool_.push_back(db);
-    db->setCheckedOut(false);
   });
+  if (forgotten) db->close();
   // Thrown here, not on the lock queue, whose thread must not unwind.
   if (alreadyIn)
     throw SQDatabasePoolException("Database already in pool",

@@ -81,7 +81,8 @@ class SQDatabasePool : public ns::Object {
   size_t countOfCheckedInDatabases() const;
   size_t countOfCheckedOutDatabases() const;
   size_t countOfOpenDatabases() const;
-  // Forgets every connection; those not lent close now, the lent ones when their block ends.
+  // Forgets every connection; those not lent close now, the lent ones when handed back (their
+  // block ends): they never rejoin the pool.
   void releaseAllDatabases();
 
   // Lends a connection (nullptr when none can be had) and takes it back. The block methods do

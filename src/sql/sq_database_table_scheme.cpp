@@ -20,6 +20,24 @@ std::string quotedIdentifier(const std::string& name) {
   return "\"" + sqtext::doubled(name, '"') + "\"";
 }
 
+// The named parameter of a column: ":" + the name, whose characters a parameter name cannot hold
+// ("my col") written as "_" and two hex digits ("my_20col").
+std::string parameterName(const std::string& name) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out = ":";
+  for (unsigned char c : name) {
+    const bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (word) {
+      out += static_cast<char>(c);
+    } else {
+      out += '_';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 const char* typeText(int type) {
   switch (type) {
     case 0: return " TEXT";
@@ -60,7 +78,7 @@ std::string SQDatabase::insertSql(const GRVSQDBTableScheme& scheme) {
       parameters += ",";
     }
     names += quotedIdentifier(column.columnName());
-    parameters += ":" + column.columnName();
+    parameters += parameterName(column.columnName());
   }
   return "INSERT OR IGNORE INTO " + quotedIdentifier(scheme.tableName()) + " (" + names + ") VALUES (" +
          parameters + ")";
@@ -88,15 +106,21 @@ bool SQDatabase::createTable(const GRVSQDBTableScheme& scheme) {
     if (!executeUpdate(create)) return fail();
     auto old = executeQuery("SELECT * FROM " + aside);
     if (!old) return fail();
-    const std::string insert = insertSql(scheme);
+    // Bound by position: a column whose name needs quoting has no parameter of that name.
+    std::string names, places;
+    for (const auto& column : scheme.columnScheme()) {
+      names += (names.empty() ? "" : ",") + quotedIdentifier(column.columnName());
+      places += places.empty() ? "?" : ",?";
+    }
+    const std::string insert = "INSERT OR IGNORE INTO " + table + " (" + names + ") VALUES (" + places + ")";
     while (old->next()) {
       const auto& oldColumns = old->columnNameToIndexMap();
-      ns::Dictionary parameters;
+      ns::Array values;
       for (const auto& column : scheme.columnScheme()) {
         auto it = oldColumns.find(sqtext::lowercased(column.columnName()));
-        parameters.set(column.columnName(), it != oldColumns.end() ? old->objectForColumnIndex(it->second) : ns::Value(""));
+        values.push_back(it != oldColumns.end() ? old->objectForColumnIndex(it->second) : ns::Value(""));
       }
-      if (!executeUpdateWithParameterDictionary(insert, parameters)) {
+      if (!executeUpdateWithArgumentsInArray(insert, values)) {
         old->close();
         return fail();
       }

@@ -14,6 +14,9 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::unordered_map<std::string, std::shared_ptr<LevelDB>> stores;
+  // Stores forgotten while callers may still hold them. Such a store keeps its directory's lock,
+  // so opening the directory again would fail; the holder's store is taken back instead.
+  std::unordered_map<std::string, std::weak_ptr<LevelDB>> forgotten;
 };
 
 Registry& registry() {
@@ -34,11 +37,14 @@ std::string registryKey(const std::string& path) {
 
 std::shared_ptr<LevelDB> forget(const std::string& name) {
   auto& shared = registry();
+  const std::string key = registryKey(resolvedPath(name));
   std::lock_guard lock(shared.mutex);
-  auto found = shared.stores.find(registryKey(resolvedPath(name)));
+  auto found = shared.stores.find(key);
   if (found == shared.stores.end()) return nullptr;
   auto store = std::move(found->second);
   shared.stores.erase(found);
+  std::erase_if(shared.forgotten, [](const auto& entry) { return entry.second.expired(); });
+  shared.forgotten[key] = store;
   return store;
 }
 
@@ -58,6 +64,14 @@ std::shared_ptr<LevelDB> GRVKVDB::customDatabase(const std::string& name) {
   auto& shared = registry();
   std::lock_guard lock(shared.mutex);
   if (auto found = shared.stores.find(key); found != shared.stores.end()) return found->second;
+  if (auto held = shared.forgotten.find(key); held != shared.forgotten.end()) {
+    auto store = held->second.lock();
+    shared.forgotten.erase(held);
+    if (store && !store->closed()) {
+      shared.stores.emplace(key, store);
+      return store;
+    }
+  }
   auto store = createConnectionWithPath(path);
   if (!store->closed()) shared.stores.emplace(key, store);
   return store;
@@ -82,6 +96,7 @@ void GRVKVDB::reset() {
   {
     std::lock_guard lock(shared.mutex);
     stores.swap(shared.stores);
+    shared.forgotten.clear();
   }
   for (auto& [key, store] : stores) store->close();
 }

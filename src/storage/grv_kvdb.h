@@ -4,6 +4,9 @@
 // a store by its resolved path, so a name and its full path are one store.
 //
 // Ownership: the registry holds every store it opened until closeDatabase / closeAndReleaseSpace.
+// A store forgotten by closeDatabase while a caller still holds it stays open (it closes with its
+// last holder) and keeps its directory locked; asking for it again meanwhile hands back that same
+// store rather than a second one that could not open, so no write goes astray.
 // Threads: any thread; the registry is guarded by a lock, and a store is opened under it, so two
 // threads asking for the same new store get one.
 // Failure: a store whose open failed is handed out closed (reads nothing, writes nothing) and is

@@ -29,15 +29,27 @@ bool isIPAddress(const std::string& host) {
   return std::all_of(host.begin(), host.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
 }
 
+// A domain with a leading dot came from a Domain attribute and covers the hosts below it; one
+// without is host-only and goes to that host alone.
 bool domainMatches(const std::string& host, const std::string& cookieDomain) {
   const std::string domain = lowerCase(cookieDomain);
   if (host == "localhost") return domain == "localhost" || domain == "localhost.local";
+  if (domain.empty() || domain.front() != '.') return domain == host;
   // An address has no parent domains: "0.0.1" is no domain of "127.0.0.1".
-  if (isIPAddress(host)) return domain == host;
+  if (isIPAddress(host)) return false;
   const std::string dotted = "." + host;
-  if (domain.empty() || domain.size() > dotted.size()) return false;
-  if (dotted.compare(dotted.size() - domain.size(), domain.size(), domain) != 0) return false;
-  return domain.front() == '.' || dotted[dotted.size() - domain.size() - 1] == '.';
+  return domain.size() <= dotted.size() && dotted.compare(dotted.size() - domain.size(), domain.size(), domain) == 0;
+}
+
+// The domain a cookie counts against for the per-domain limit.
+std::string limitDomain(const ns::HTTPCookie& cookie) {
+  std::string domain = lowerCase(cookie.domain());
+  if (!domain.empty() && domain.front() == '.') domain.erase(domain.begin());
+  return domain;
+}
+
+size_t sizeOf(const ns::HTTPCookie& cookie) {
+  return cookie.name().size() + cookie.value().size() + cookie.domain().size() + cookie.path().size();
 }
 
 bool pathMatches(const std::string& path, const std::string& cookiePath) {
@@ -54,9 +66,34 @@ void GRVCookieStorage::setCookies(const std::vector<ns::HTTPCookie>& cookies) {
   const double now = ns::Clock::nowSeconds();
   for (const ns::HTTPCookie& cookie : cookies) {
     if (cookie.name().empty() || cookie.domain().empty() || cookie.path().empty()) continue;
-    if (auto old = findLocked(cookie); old != cookies_.end()) cookies_.erase(old);
-    if (!hasExpired(cookie, now)) cookies_.push_back(cookie);
+    if (sizeOf(cookie) > kMaximumCookieSize) continue;
+    if (auto old = findLocked(cookie); old != cookies_.end()) eraseLocked(static_cast<size_t>(old - cookies_.begin()));
+    if (hasExpired(cookie, now)) continue;
+    cookies_.push_back(cookie);
+    uses_.push_back(Use{++useCounter_, limitDomain(cookie)});
+    ++perDomain_[uses_.back().domain];
+    enforceLimitsLocked(uses_.back().domain);
   }
+}
+
+void GRVCookieStorage::eraseLocked(size_t index) {
+  auto count = perDomain_.find(uses_[index].domain);
+  if (count != perDomain_.end() && --count->second == 0) perDomain_.erase(count);
+  cookies_.erase(cookies_.begin() + static_cast<std::ptrdiff_t>(index));
+  uses_.erase(uses_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void GRVCookieStorage::enforceLimitsLocked(const std::string& domain) {
+  auto eraseLeastRecentlyUsed = [this](auto&& counts) {
+    size_t oldest = cookies_.size();
+    for (size_t i = 0; i < cookies_.size(); ++i)
+      if (counts(i) && (oldest == cookies_.size() || uses_[i].counter < uses_[oldest].counter)) oldest = i;
+    eraseLocked(oldest);
+  };
+  const std::string counted = domain;  // domain may live in an entry that goes
+  while (perDomain_[counted] > kMaximumCookiesPerDomain)
+    eraseLeastRecentlyUsed([&](size_t i) { return uses_[i].domain == counted; });
+  while (cookies_.size() > kMaximumCookies) eraseLeastRecentlyUsed([](size_t) { return true; });
 }
 
 std::vector<ns::HTTPCookie> GRVCookieStorage::cookiesForURL(const ns::URL& url) {
@@ -69,16 +106,19 @@ std::vector<ns::HTTPCookie> GRVCookieStorage::cookiesForURL(const ns::URL& url) 
   const bool https = url.scheme() == "https";
   std::vector<ns::HTTPCookie> found;
   if (host.empty()) return found;
-  for (const ns::HTTPCookie& cookie : cookies_) {
-    if (domainMatches(host, cookie.domain()) && pathMatches(path, cookie.path()) && (!cookie.isSecure() || https))
+  for (size_t i = 0; i < cookies_.size(); ++i) {
+    const ns::HTTPCookie& cookie = cookies_[i];
+    if (domainMatches(host, cookie.domain()) && pathMatches(path, cookie.path()) && (!cookie.isSecure() || https)) {
       found.push_back(cookie);
+      uses_[i].counter = ++useCounter_;
+    }
   }
   return found;
 }
 
 void GRVCookieStorage::deleteCookie(const ns::HTTPCookie& cookie) {
   std::lock_guard lock(mutex_);
-  if (auto it = findLocked(cookie); it != cookies_.end()) cookies_.erase(it);
+  if (auto it = findLocked(cookie); it != cookies_.end()) eraseLocked(static_cast<size_t>(it - cookies_.begin()));
 }
 
 std::optional<ns::HTTPCookie> GRVCookieStorage::cookieMatchingCookie(const ns::HTTPCookie& cookie) {
@@ -96,6 +136,8 @@ void GRVCookieStorage::removeExpiredCookies() {
 void GRVCookieStorage::removeAllCookies() {
   std::lock_guard lock(mutex_);
   cookies_.clear();
+  uses_.clear();
+  perDomain_.clear();
 }
 
 std::vector<ns::HTTPCookie> GRVCookieStorage::cookies() const {
@@ -105,7 +147,8 @@ std::vector<ns::HTTPCookie> GRVCookieStorage::cookies() const {
 
 void GRVCookieStorage::removeExpiredCookiesLocked() {
   const double now = ns::Clock::nowSeconds();
-  std::erase_if(cookies_, [now](const ns::HTTPCookie& c) { return hasExpired(c, now); });
+  for (size_t i = cookies_.size(); i-- > 0;)
+    if (hasExpired(cookies_[i], now)) eraseLocked(i);
 }
 
 std::vector<ns::HTTPCookie>::iterator GRVCookieStorage::findLocked(const ns::HTTPCookie& cookie) {

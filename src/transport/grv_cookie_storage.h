@@ -2,7 +2,10 @@
 // set on one fetcher service's requests go back only on that service's later requests.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <mutex>
+#include <string>
 #include <optional>
 #include <vector>
 
@@ -22,10 +25,15 @@ class GRVCookieStorageProtocol {
 
 // An in-memory jar of cookies in insertion order, keyed by name, domain and path.
 //
-// Matching is stricter than a plain suffix test: a domain matches on a label boundary (a cookie
-// for "example.com" goes to "www.example.com" but never to "badexample.com", and a cookie for an
-// address goes to that address alone) and a path on a "/"
-// boundary ("/a" covers "/a" and "/a/b", not "/ab"); a secure cookie goes only over "https".
+// Matching is stricter than a plain suffix test: a cookie whose domain has a leading dot (from a
+// Domain attribute) matches on a label boundary (".example.com" goes to "www.example.com" but
+// never to "badexample.com"); one without is host-only and goes to that host alone, as does a
+// cookie for an address. A path matches on a "/" boundary ("/a" covers "/a" and "/a/b", not
+// "/ab"); a secure cookie goes only over "https".
+// Bounds: a cookie over kMaximumCookieSize bytes (name, value, domain and path) is not stored;
+// beyond kMaximumCookiesPerDomain cookies for one domain, or kMaximumCookies in all, the least
+// recently stored or sent go first, so a server cannot make every later request carry a giant
+// Cookie header.
 // Expired cookies (expiry at or before ns::Clock's now) are dropped whenever the jar is stored to
 // or read from.
 // Ownership: held by shared_ptr (a fetch history, or the fetcher's process-wide static jar).
@@ -35,6 +43,10 @@ class GRVCookieStorage : public ns::Object, public GRVCookieStorageProtocol {
   NS_DECLARE_CLASS(GRVCookieStorage)
 
  public:
+  static constexpr size_t kMaximumCookieSize = 4096;
+  static constexpr size_t kMaximumCookiesPerDomain = 50;
+  static constexpr size_t kMaximumCookies = 3000;
+
   GRVCookieStorage() = default;
 
   // Replaces the stored cookie with the same name, domain and path by each given one; a given
@@ -55,7 +67,19 @@ class GRVCookieStorage : public ns::Object, public GRVCookieStorageProtocol {
   // Under mutex_.
   void removeExpiredCookiesLocked();
   std::vector<ns::HTTPCookie>::iterator findLocked(const ns::HTTPCookie& cookie);
+  // Drops the least recently used cookies beyond the limits, after a cookie for domain was added.
+  void enforceLimitsLocked(const std::string& domain);
+  void eraseLocked(size_t index);
 
   mutable std::mutex mutex_;
   std::vector<ns::HTTPCookie> cookies_;
+  // Of each cookie (same index): when it was last stored or sent, on a counter rather than the
+  // clock so that two uses in one instant still have an order, and the domain it counts against.
+  struct Use {
+    uint64_t counter;
+    std::string domain;
+  };
+  std::vector<Use> uses_;
+  std::map<std::string, size_t> perDomain_;
+  uint64_t useCounter_ = 0;
 };

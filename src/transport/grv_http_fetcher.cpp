@@ -200,6 +200,7 @@ bool GRVHTTPFetcher::beginFetchMayDelay(bool mayDelay, bool mayAuthorize) {
   }
 
   if (downloadFile_ < 0) downloadedData_ = ns::Data();
+  credentialURL_ = request_->url();
   hasConnectionEnded_ = false;
   auto connection = connectionClass()(*request_, std::shared_ptr<ns::URLConnectionDelegate>(me, this));
   if (!connection) {

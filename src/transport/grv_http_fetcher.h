@@ -2,9 +2,10 @@
 //
 // The fetcher builds the final request (method, body or body stream, cookies from its jar,
 // conditional headers from its fetch history), follows redirects without ever downgrading
-// "https", answers Basic challenges from its credential, can write the body to a file, retries
-// chosen failures with exponential back-off on ns::Clock, can ask the application for background
-// running time, and posts start, stop and retry notifications. A fetcher usually belongs to a
+// "https", answers Basic challenges from its credential (only those of the scheme, host and port
+// it began with), can write the body to a file, retries chosen failures with exponential back-off
+// on ns::Clock, can ask the application for background running time, and posts start, stop and
+// retry notifications. A fetcher usually belongs to a
 // GRVHTTPFetcherService, which decides when it may start.
 #pragma once
 
@@ -127,7 +128,8 @@ class GRVHTTPFetcherServiceProtocol {
 // otherwise on the run loop of the thread that began the fetch, which must run its loop. Setters
 // are for before begin; the state queries and stop may be called from any thread. The fetcher's
 // state is under its own recursive lock; progress callbacks run while it is held, final callbacks
-// after it is released.
+// after it is released. Every field the fetch reads on another thread is written under that lock
+// too, setters included, so a setter racing a running fetch is merely too late, never torn.
 // Ownership: made by the factories and held by shared_ptr. While fetching it keeps itself alive
 // (through its connection, retry timer or service), together with its delegate and blocks, until
 // the report has been made. Fetchers cannot be copied.
@@ -232,16 +234,16 @@ class GRVHTTPFetcher : public ns::Object, public ns::URLConnectionDelegate {
   // --- The request and its body.
   std::optional<ns::URLRequest> mutableRequest() const;
   void setMutableRequest(std::optional<ns::URLRequest> request);
-  const std::optional<ns::Data>& postData() const { return postData_; }
-  void setPostData(std::optional<ns::Data> data) { postData_ = std::move(data); }
+  std::optional<ns::Data> postData() const;
+  void setPostData(std::optional<ns::Data> data);
   // Used when there is no postData.
-  const std::shared_ptr<ns::InputStream>& postStream() const { return postStream_; }
-  void setPostStream(std::shared_ptr<ns::InputStream> stream) { postStream_ = std::move(stream); }
+  std::shared_ptr<ns::InputStream> postStream() const;
+  void setPostStream(std::shared_ptr<ns::InputStream> stream);
 
   // --- Download to a file: the body goes to a temporary file that is moved to downloadPath only
   // when the status is up to 299; otherwise nothing appears there.
-  const std::string& downloadPath() const { return downloadPath_; }
-  void setDownloadPath(std::string path) { downloadPath_ = std::move(path); }
+  std::string downloadPath() const;
+  void setDownloadPath(std::string path);
   std::string temporaryDownloadPath() const;
 
   // --- Callbacks.
@@ -437,6 +439,8 @@ class GRVHTTPFetcher : public ns::Object, public ns::URLConnectionDelegate {
   std::atomic<uint64_t> downloadedLength_{0};
   std::optional<ns::URLCredential> credential_;
   std::optional<ns::URLCredential> proxyCredential_;
+  // The URL the fetch began with: its protection space is the only one credential_ answers.
+  std::optional<ns::URL> credentialURL_;
   std::optional<ns::Data> postData_;
   std::shared_ptr<ns::InputStream> postStream_;
   ns::Data loggedStreamData_;

@@ -166,6 +166,36 @@ void GRVHTTPFetcher::setRunLoopModes(std::vector<std::string> modes) {
   runLoopModes_ = std::move(modes);
 }
 
+std::optional<ns::Data> GRVHTTPFetcher::postData() const {
+  std::lock_guard lock(mutex_);
+  return postData_;
+}
+
+void GRVHTTPFetcher::setPostData(std::optional<ns::Data> data) {
+  std::lock_guard lock(mutex_);
+  postData_ = std::move(data);
+}
+
+std::shared_ptr<ns::InputStream> GRVHTTPFetcher::postStream() const {
+  std::lock_guard lock(mutex_);
+  return postStream_;
+}
+
+void GRVHTTPFetcher::setPostStream(std::shared_ptr<ns::InputStream> stream) {
+  std::lock_guard lock(mutex_);
+  postStream_ = std::move(stream);
+}
+
+std::string GRVHTTPFetcher::downloadPath() const {
+  std::lock_guard lock(mutex_);
+  return downloadPath_;
+}
+
+void GRVHTTPFetcher::setDownloadPath(std::string path) {
+  std::lock_guard lock(mutex_);
+  downloadPath_ = std::move(path);
+}
+
 std::optional<ns::URLCredential> GRVHTTPFetcher::credential() const {
   std::lock_guard lock(mutex_);
   return credential_;

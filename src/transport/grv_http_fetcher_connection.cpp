@@ -34,6 +34,13 @@ bool leavesServer(const ns::URL& from, const ns::URL& to) {
   return fromPort != toPort && !(fromPort == defaultPort(from) && toPort == defaultPort(to));
 }
 
+// Whether a challenge comes from the protection space (scheme, host, port) of url: a credential is
+// offered to nothing else, so a redirect cannot lure it to another server.
+bool isSpaceOf(const ns::URLProtectionSpace& space, const ns::URL& url) {
+  return equalsIgnoringCase(space.protocol, url.scheme()) && equalsIgnoringCase(space.host, url.host().value_or("")) &&
+         space.port == url.port().value_or(defaultPort(url));
+}
+
 bool writeAll(int fd, const uint8_t* bytes, size_t length) {
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
@@ -219,9 +226,13 @@ void GRVHTTPFetcher::connectionDidReceiveAuthenticationChallenge(
   {
     std::lock_guard lock(mutex_);
     if (connection_.get() != &connection) return;
+    const auto& space = challenge->protectionSpace();
     if (challenge->previousFailureCount() <= 2) {
-      answer = credential_;
-      if (challenge->protectionSpace().isProxy() && proxyCredential_) answer = proxyCredential_;
+      if (space.isProxy()) {
+        answer = proxyCredential_ ? proxyCredential_ : credential_;
+      } else if (credentialURL_ && isSpaceOf(space, *credentialURL_)) {
+        answer = credential_;
+      }
     }
   }
   if (answer) {

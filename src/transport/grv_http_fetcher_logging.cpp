@@ -257,7 +257,7 @@ void GRVHTTPFetcherLogging::logFetchWithError(GRVHTTPFetcher& fetcher, const ns:
   if (auto replacement = fetcher.logRequestBody()) {
     requestBodyText = *replacement;
     requestBodyLength = replacement->size();
-  } else if (auto body = fetcher.postData() ? fetcher.postData() : (request ? request->HTTPBody() : std::nullopt)) {
+  } else if (auto body = fetcher.postData(); body || (request && (body = request->HTTPBody()))) {
     requestBodyLength = body->size();
     if (auto text = formattedStringFromData(*body, requestType, nullptr)) {
       requestBodyText = snipRequestBody(*text);

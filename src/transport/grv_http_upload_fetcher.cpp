@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
 
 NS_DEFINE_CLASS(GRVHTTPUploadFetcher, GRVHTTPFetcher)
 
@@ -229,7 +230,8 @@ bool GRVHTTPUploadFetcher::beginFetchWithDelegate(std::shared_ptr<ns::Object> de
 
   delegateFinishedSelector_ = std::move(finishedSelector);
   needsManualProgress_ = !doesSupportSentDataCallback();
-  initialBodyLength_ = postData() ? postData()->size() : 0;
+  const auto body = postData();
+  initialBodyLength_ = body ? body->size() : 0;
   hasReported_ = false;
 
   if (isRestartedUpload_) {
@@ -296,6 +298,7 @@ void GRVHTTPUploadFetcher::connectionDidFinishLoading(ns::URLConnection& connect
 
 void GRVHTTPUploadFetcher::pauseFetching() {
   isPaused_ = true;
+  endStallTimer();
   destroyChunkFetcher();
 }
 
@@ -306,6 +309,7 @@ void GRVHTTPUploadFetcher::resumeFetching() {
 }
 
 void GRVHTTPUploadFetcher::stopFetching() {
+  endStallTimer();
   destroyChunkFetcher();
   isFirstRequestRunning_ = false;
   delegateCompletionBlock_ = nullptr;
@@ -432,6 +436,7 @@ void GRVHTTPUploadFetcher::chunkFetcherFinished(GRVHTTPFetcher& chunkFetcher, co
 void GRVHTTPUploadFetcher::handleResumeIncompleteStatusForChunkFetcher(GRVHTTPFetcher& chunkFetcher) {
   auto headers = chunkFetcher.responseHeaders();
   const uint64_t next = offsetAfterRange(headers ? headers->value("Range") : std::nullopt);
+  const uint64_t chunkStart = currentOffset_.load();
   currentOffset_ = next;
   if (needsManualProgress_) reportProgressManually();
   if (headers) {
@@ -442,9 +447,70 @@ void GRVHTTPUploadFetcher::handleResumeIncompleteStatusForChunkFetcher(GRVHTTPFe
     }
   }
   const ns::Dictionary properties = chunkFetcher.properties();
+  const auto posted = chunkFetcher.postData();
+  const bool sentData = posted && !posted->empty();
   destroyChunkFetcher();
   const uint64_t full = fullUploadLength();
-  uploadNextChunkWithOffset(next > full ? -1 : static_cast<int64_t>(next), properties);
+  const int64_t nextOffset = next > full ? -1 : static_cast<int64_t>(next);
+  // A reply that holds nothing new (a range that did not grow past the chunk's start, one past the
+  // end, or any 308 to an empty upload) would otherwise be answered at once, without end.
+  const bool stalled = full == 0 || next > full || (sentData && next <= chunkStart);
+  if (!stalled) {
+    stalledReplies_ = 0;
+    lastStallWait_ = 0;
+    uploadNextChunkWithOffset(nextOffset, properties);
+    return;
+  }
+  // One such reply is a chunk lost on the way and is answered at once; more wait as retries do,
+  // and the upload fails where the retries would give up.
+  if (stalledReplies_++ == 0) {
+    uploadNextChunkWithOffset(nextOffset, properties);
+    return;
+  }
+  const double first = minRetryInterval() > 0 ? minRetryInterval() : 1.0;
+  const double cap = maxRetryInterval() > 0 ? maxRetryInterval() : 600.0;
+  const double factor = retryFactor() >= 1.5 ? retryFactor() : 2.0;
+  const double wait = lastStallWait_ > 0 ? lastStallWait_ * factor : first;
+  if (wait >= cap) {
+    invokeFinalCallbacksWithData(std::nullopt, statusError(308, std::nullopt), false);
+    return;
+  }
+  lastStallWait_ = wait;
+  beginStallTimer(wait, nextOffset, properties);
+}
+
+void GRVHTTPUploadFetcher::beginStallTimer(double wait, int64_t offset, const ns::Dictionary& properties) {
+  auto me = std::static_pointer_cast<GRVHTTPUploadFetcher>(self());
+  if (delegateQueue() && !ns::RunLoop::isMainThread()) {
+    // As the retry timers: on the main run loop when callbacks go to a queue.
+    ns::RunLoop::main().perform([me, wait, offset, properties] { me->beginStallTimer(wait, offset, properties); });
+    return;
+  }
+  auto timer = ns::Timer::timer(wait, false, [me, offset, properties](ns::Timer&) {
+    me->endStallTimer();
+    if (me->hasReported_ || me->isPaused_) return;
+    me->uploadNextChunkWithOffset(offset, properties);
+  });
+  {
+    std::lock_guard lock(uploadMutex_);
+    stallTimer_ = timer;
+  }
+  (delegateQueue() ? ns::RunLoop::main() : ns::RunLoop::current()).addTimer(timer);
+  ns::NotificationCenter::defaultCenter().postNotificationName(kGRVHTTPFetcherRetryDelayStartedNotification,
+                                                               ns::Value(shared_from_this()));
+}
+
+void GRVHTTPUploadFetcher::endStallTimer() {
+  std::shared_ptr<ns::Timer> timer;
+  {
+    std::lock_guard lock(uploadMutex_);
+    timer = std::move(stallTimer_);
+    stallTimer_.reset();
+  }
+  if (!timer) return;
+  timer->invalidate();
+  ns::NotificationCenter::defaultCenter().postNotificationName(kGRVHTTPFetcherRetryDelayStoppedNotification,
+                                                               ns::Value(shared_from_this()));
 }
 
 bool GRVHTTPUploadFetcher::chunkFetcherWillRetry(GRVHTTPFetcher& chunkFetcher, bool suggestedWillRetry,

@@ -18,7 +18,11 @@
 // location in "PUT" requests of at most chunkSize bytes (a remainder under chunkSize + 2500 rides
 // with the last chunk), each with its "Content-Range". A 308 reply names the range the server holds
 // and the upload continues after it; a retried chunk turns into a status query ("bytes */<total>")
-// whose 308 says where to go on. A fetcher made with a location resumes with a status query.
+// whose 308 says where to go on. A 308 that moves the upload no further (its range does not grow
+// past the chunk's start, lies past the end, or answers an empty upload) is answered at once the
+// first time, then after the retry back-off (minRetryInterval doubling, announced by the retry
+// delay notifications), and fails the upload with a 308 status error when the next wait would
+// reach maxRetryInterval (600 s unless set). A fetcher made with a location resumes with a status query.
 //
 // Reporting: exactly once, after the last chunk or on the first failure, through the finished
 // selector given at begin and then the completion block, with (data, error). Errors: a first
@@ -110,6 +114,9 @@ class GRVHTTPUploadFetcher : public GRVHTTPFetcher {
 
  private:
   void handleResumeIncompleteStatusForChunkFetcher(GRVHTTPFetcher& chunkFetcher);
+  // The back-off before answering a 308 that held nothing new.
+  void beginStallTimer(double wait, int64_t offset, const ns::Dictionary& properties);
+  void endStallTimer();
   void firstRequestEnded(const std::optional<ns::Data>& data, const ns::ErrorPtr& error);
   void destroyChunkFetcher();
   void reportProgressManually();
@@ -136,6 +143,9 @@ class GRVHTTPUploadFetcher : public GRVHTTPFetcher {
   std::atomic<uint64_t> currentOffset_{0};
   std::optional<ns::HTTPHeaderFields> responseHeaders_;
   std::atomic<int> statusCode_{-1};
+  uint32_t stalledReplies_ = 0;  // 308s in a row that held nothing new
+  double lastStallWait_ = 0;
+  std::shared_ptr<ns::Timer> stallTimer_;  // under uploadMutex_
 
   // Joins the base fetcher's report of the first request with this fetcher's own, so the caller
   // hears once: the base's report only notes the outcome while the first response is handled.

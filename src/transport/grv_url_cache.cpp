@@ -80,7 +80,8 @@ void GRVURLCache::storeCachedResponse(const std::shared_ptr<GRVCachedURLResponse
   const std::string key = request.url().absoluteString();
   removeLocked(key);
   const uint32_t size = sizeOf(*response);
-  if (response->data() && response->data()->size() >= memoryCapacity_) return;
+  if (response->data() && (response->data()->size() >= memoryCapacity_ || response->data()->size() > kMaximumEntrySize))
+    return;
   responses_[key] = response;
   totalDataSize_ += size;
   pruneCacheResponsesLocked();

@@ -57,13 +57,17 @@ class GRVCachedURLResponse : public ns::Object {
 //
 // Ownership: held by shared_ptr (a fetch history). Threads: every method may be called from any
 // thread; store, lookup, removal and capacity changes run under the cache's lock.
-// Failure: a body of memoryCapacity bytes or more is not stored (the old entry is still removed).
+// Failure: a body of memoryCapacity bytes or more, or of more than kMaximumEntrySize whatever the
+// capacity, is not stored (the old entry is still removed).
 class GRVURLCache : public ns::Object {
   NS_DECLARE_CLASS(GRVURLCache)
 
  public:
   static constexpr uint32_t kDefaultMemoryCapacity = 1048576;
   static constexpr double kDefaultReservationInterval = 60;
+  // Entity-tagged replies are service answers, not pictures; a larger body is a server's mistake
+  // or an attack, and would crowd every other entry out.
+  static constexpr uint32_t kMaximumEntrySize = 4u << 20;
 
   GRVURLCache() : GRVURLCache(kDefaultMemoryCapacity) {}
   explicit GRVURLCache(uint32_t memoryCapacity) : memoryCapacity_(memoryCapacity) {}

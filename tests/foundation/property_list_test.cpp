@@ -89,6 +89,7 @@ TEST_P(PropertyListFormats, ValuesThatAreNotPropertyListsAreRefused) {
       {"object", Array{Value(std::make_shared<Thing>())}},
       {"integer key", Value(Dictionary{{1, "one"}})},
       {"too deep", deep},
+      {"date that is not finite", Array{Value(ns::Date{NAN})}},
   };
   for (const auto& [name, value] : cases) {
     ns::ErrorPtr error;
@@ -199,6 +200,11 @@ TEST(BinaryPropertyListTest, DamagedListsFailWithAnError) {
       {"long count of wrong kind", assemble({{0x4F, 0x51, 'x'}})},
       {"utf16 length past the end", assemble({{0x6F, 0x10, 0xFF, 0x00, 0x41}})},
       {"unknown marker", assemble({{0x70}})},
+      {"null marker", assemble({{0xA1, 1}, {0x00}})},
+      {"unknown marker in an array", assemble({{0xA1, 1}, {0xE0}})},
+      {"ASCII string with a byte above 0x7F", assemble({{0x53, 'a', 0xE9, 'b'}})},
+      {"date that is not a number", assemble({{0x33, 0x7F, 0xF8, 0, 0, 0, 0, 0, 0}})},
+      {"date at infinity", assemble({{0x33, 0xFF, 0xF0, 0, 0, 0, 0, 0, 0}})},
       {"fill byte as object", assemble({{0x0F}})},
       {"uid of 9 bytes", assemble({{0x88, 1, 2, 3, 4, 5, 6, 7, 8, 9}})},
       {"integer out of range", assemble({{0x14, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}})},
@@ -294,6 +300,27 @@ TEST(XmlPropertyListTest, ReadsWhatOtherWritersProduce) {
   EXPECT_EQ(ns::uidValue(v["ref"]), 7u);
   // A bare value without the plist element is a list too.
   EXPECT_EQ(read(bytes("<array><integer>1</integer></array>")), Value(Array{1}));
+}
+
+TEST(XmlPropertyListTest, UTF16WithAByteOrderMarkIsRead) {
+  const std::u16string text =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\"><dict><key>名</key>"
+      u"<string>秘密 \U0001F600</string></dict></plist>\n";
+  for (const bool littleEndian : {true, false}) {
+    SCOPED_TRACE(littleEndian ? "little-endian" : "big-endian");
+    Data data = littleEndian ? Data{0xFF, 0xFE} : Data{0xFE, 0xFF};
+    for (char16_t unit : text) {
+      const uint8_t high = static_cast<uint8_t>(unit >> 8), low = static_cast<uint8_t>(unit);
+      data.push_back(littleEndian ? low : high);
+      data.push_back(littleEndian ? high : low);
+    }
+    ns::ErrorPtr error;
+    Value v = read(data, &error);
+    ASSERT_FALSE(v.isNil()) << error->description();
+    EXPECT_EQ(v, Value(Dictionary{{"名", "秘密 😀"}}));
+    data.pop_back();
+    EXPECT_TRUE(read(data, &error).isNil()) << "an odd number of bytes";
+  }
 }
 
 TEST(XmlPropertyListTest, MalformedDocumentsFail) {

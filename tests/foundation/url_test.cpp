@@ -62,10 +62,13 @@ TEST(URLTest, ShapesWithoutSomeParts) {
 TEST(URLTest, MalformedTextGivesNoURL) {
   for (const char* text : {"", "http://a b/", "http://h/\"x\"", "http://h/%zz", "http://h/%4", "http://h:99999/",
                            "http://h:8a/", "http://h/#a#b", "http://h/\xE4\xB8\xAD", "http://[::1/", "http://h/[x]",
-                           "http://h/{x}", "http://h/a\\b", "http://h/\n", "http://[]/", "http://h:123456/"}) {
+                           "http://h/{x}", "http://h/a\\b", "http://h/\n", "http://[]/", "http://h:123456/",
+                           "http://[:]", "http://[0::0::0]/", "http://[12345::1]/", "http://[1:2:3:4:5:6:7:8:9]/",
+                           "http://[::1.2.3]/", "http://[fe80::1%25eth0]/"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(URL::URLWithString(text));
   }
+  EXPECT_EQ(URL::URLWithString("http://[::ffff:127.0.0.1]:8080/")->host(), "::ffff:127.0.0.1");
 }
 
 TEST(URLTest, RelativeReferencesResolveAgainstTheBase) {
@@ -205,6 +208,11 @@ TEST_F(HTTPCookieTest, SetCookieAttributes) {
       {"a=1; Expires=garbage", "www.example.com", "/docs", std::nullopt, false, false},
       {"a=1; Path=relative", "www.example.com", "/docs", std::nullopt, false, false},
       {"a=1;;; ; Unknown=x", "www.example.com", "/docs", std::nullopt, false, false},
+      // A repeated attribute counts as its last occurrence; an empty last Path is the default.
+      {"a=1; Domain=other.com; Domain=example.com", ".example.com", "/docs", std::nullopt, false, false},
+      {"a=1; Domain=example.com; Domain=", ".example.com", "/docs", std::nullopt, false, false},
+      {"a=1; Path=/x; Path=/y", "www.example.com", "/y", std::nullopt, false, false},
+      {"a=1; Path=/x; Path=", "www.example.com", "/docs", std::nullopt, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -225,7 +233,8 @@ TEST_F(HTTPCookieTest, SetCookieAttributes) {
 
 TEST_F(HTTPCookieTest, CookiesForOtherDomainsAndMalformedPairsAreRefused) {
   for (const char* text : {"a=1; Domain=other.com", "a=1; Domain=ample.com", "a=1; Domain=com.example.www",
-                           "a=1; Domain=com", "a=1; Domain=.com",
+                           "a=1; Domain=com", "a=1; Domain=.com", "a=1; Domain=..example.com",
+                           "a=1; Domain=example.com; Domain=other.com",
                            "noequals", "=v", " ; a=1", ""}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ns::HTTPCookie::cookieWithSetCookieString(text, url_));
@@ -238,16 +247,19 @@ TEST_F(HTTPCookieTest, CookiesForOtherDomainsAndMalformedPairsAreRefused) {
   EXPECT_FALSE(ns::HTTPCookie::cookieWithSetCookieString("a=1", *URL::URLWithString("relative/path")));
 }
 
-TEST_F(HTTPCookieTest, JoinedSetCookieFieldsSplitOutsideExpiresDates) {
+TEST_F(HTTPCookieTest, JoinedSetCookieFieldsSplitOutsideExpiresDatesAndQuotedValues) {
   ns::HTTPHeaderFields headers;
   headers.add("Set-Cookie", "a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Path=/");
   headers.add("set-cookie", "b= two ");
   headers.add("Set-Cookie", "c=3; Expires=09-Jun-2021 10:18:14 GMT");
   headers.add("Set-Cookie", "d=4; expires=Wednesday, 09-Jun-21 10:18:14 GMT");
   headers.add("Set-Cookie", "bad");
+  headers.add("Set-Cookie", "q=\"x,y\"; Path=/");
   headers.set("Other", "x=1");
   auto cookies = ns::HTTPCookie::cookiesWithResponseHeaderFields(headers, url_);
-  ASSERT_EQ(cookies.size(), 4u);
+  ASSERT_EQ(cookies.size(), 5u);
+  EXPECT_EQ(cookies[4].name(), "q");
+  EXPECT_EQ(cookies[4].value(), "\"x,y\"");
   EXPECT_EQ(cookies[0].name(), "a");
   EXPECT_EQ(cookies[0].path(), "/");
   EXPECT_EQ(cookies[1].name(), "b");

@@ -208,6 +208,21 @@ TEST_F(SQDatabasePoolTest, BlocksOnDifferentThreadsHoldTheirOwnConnections) {
   EXPECT_EQ(pool->countOfOpenDatabases(), 0u);
 }
 
+TEST_F(SQDatabasePoolTest, AConnectionLentBeforeAReleaseClosesInsteadOfRejoining) {
+  auto pool = SQDatabasePool::databasePoolWithPath(file("released.sqlite"));
+  DB lent;
+  pool->inDatabase([&](const DB& db) {
+    lent = db;
+    pool->releaseAllDatabases();
+    EXPECT_EQ(pool->countOfOpenDatabases(), 0u);
+  });
+  EXPECT_EQ(pool->countOfOpenDatabases(), 0u);
+  EXPECT_FALSE(lent->goodConnection());
+  // The next block gets a connection of its own.
+  pool->inDatabase([&](const DB& db) { EXPECT_NE(db, lent); });
+  EXPECT_EQ(pool->countOfCheckedInDatabases(), 1u);
+}
+
 class RecordingDelegate : public SQDatabasePoolDelegate {
  public:
   bool databasePoolShouldAddDatabaseToPool(SQDatabasePool&, const DB&) override {

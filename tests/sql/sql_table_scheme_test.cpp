@@ -50,6 +50,9 @@ TEST_F(TableSchemeTest, SchemesBuildCreateAndInsertStatements) {
       {GRVSQDBTableScheme("my \"list\"", {Column("order", 1, 0), Column("when", 0, 0)}),
        "CREATE TABLE \"my \"\"list\"\"\" (\"order\" INTEGER,\"when\" TEXT)",
        "INSERT OR IGNORE INTO \"my \"\"list\"\"\" (\"order\",\"when\") VALUES (:order,:when)"},
+      {GRVSQDBTableScheme("t", {Column("my col", 0, 0), Column("a-b", 0, 0)}),
+       "CREATE TABLE t (\"my col\" TEXT,\"a-b\" TEXT)",
+       "INSERT OR IGNORE INTO t (\"my col\",\"a-b\") VALUES (:my_20col,:a_2Db)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.create);
@@ -90,6 +93,21 @@ TEST_F(TableSchemeTest, ChangedSchemeMigratesTheRows) {
   GRVSQDBTableScheme widened("user", {Column("id", 1, 1), Column("city", 0, 0), Column("name", 0, 0)});
   ASSERT_TRUE(db->createTable(widened));
   EXPECT_EQ(db->findWithSql("select * from user"), (ns::Dictionary{{"id", 1}, {"city", ""}, {"name", ""}}));
+}
+
+TEST_F(TableSchemeTest, ColumnsWhoseNamesNeedQuotingMigrateWithEveryRow) {
+  auto db = openMemory();
+  GRVSQDBTableScheme quoted("my table", {Column("my col", 0, 0), Column("order", 1, 0)});
+  ASSERT_TRUE(db->createTable(quoted));
+  ASSERT_TRUE(db->executeUpdateWithParameterDictionary(SQDatabase::insertSql(quoted),
+                                                       ns::Dictionary{{"my_20col", "one"}, {"order", 1}}));
+  ASSERT_TRUE(db->executeUpdate("insert into \"my table\" values ('two', 2)"));
+
+  GRVSQDBTableScheme widened("my table", {Column("order", 1, 0), Column("my col", 0, 0), Column("new col", 0, 0)});
+  ASSERT_TRUE(db->createTable(widened));
+  EXPECT_EQ(db->selectWithSql("select * from \"my table\" order by \"order\""),
+            (ns::Array{ns::Dictionary{{"order", 1}, {"my col", "one"}, {"new col", ""}},
+                       ns::Dictionary{{"order", 2}, {"my col", "two"}, {"new col", ""}}}));
 }
 
 TEST_F(TableSchemeTest, FailedMigrationLeavesTheOldTableIntact) {

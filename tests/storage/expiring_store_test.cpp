@@ -217,6 +217,31 @@ TEST_F(ExpiringStoreTest, RegistryHandsOutOneStoreADirectory) {
   EXPECT_FALSE(elsewhere->closed());
 }
 
+TEST_F(ExpiringStoreTest, AStoreClosedUnderAHolderIsHandedBackOpen) {
+  auto holder = GRVKVDB::customDatabase("held");
+  GRVKVDB::closeDatabase("held");
+  auto again = GRVKVDB::customDatabase("held");
+  ASSERT_FALSE(again->closed());
+  again->setObject(ns::Value("written after the close"), "k", 0.0);
+  EXPECT_EQ(holder->objectWithCacheForKey("k"), ns::Value("written after the close"));
+
+  // Once every holder has gone, the directory opens afresh with what was written.
+  holder.reset();
+  again.reset();
+  GRVKVDB::reset();
+  auto restarted = GRVKVDB::customDatabase("held");
+  ASSERT_FALSE(restarted->closed());
+  EXPECT_EQ(restarted->objectWithCacheForKey("k"), ns::Value("written after the close"));
+
+  // A store closed outright is opened afresh, not handed back closed.
+  auto released = GRVKVDB::customDatabase("released");
+  released->setObject(ns::Value("gone"), "k", 0.0);
+  GRVKVDB::closeAndReleaseSpace("released");
+  auto fresh = GRVKVDB::customDatabase("released");
+  ASSERT_FALSE(fresh->closed());
+  EXPECT_TRUE(fresh->objectWithCacheForKey("k").isNil());
+}
+
 TEST_F(ExpiringStoreTest, FirstOpenFromManyThreadsMakesOneStore) {
   std::vector<std::shared_ptr<LevelDB>> stores(8);
   std::vector<std::thread> threads;

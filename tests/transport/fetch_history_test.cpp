@@ -1,6 +1,8 @@
 // The cookie jar, the ETag cache and the fetch history, without a network.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/clock.h"
 #include "src/transport/grv_cookie_storage.h"
 #include "src/transport/grv_http_fetch_history.h"
@@ -41,11 +43,12 @@ TEST_F(CookieJarTest, DomainsMatchOnLabelBoundaries) {
       {".example.com", "http://a.b.example.com/", true},
       {".example.com", "http://badexample.com/", false},
       {"example.com", "http://example.com/", true},
-      {"example.com", "http://www.example.com/", true},
+      {"example.com", "http://www.example.com/", false},  // host-only: never to a subdomain
       {"example.com", "http://badexample.com/", false},
       {"example.com", "http://example.com.evil.org/", false},
       {"www.example.com", "http://example.com/", false},
-      {"EXAMPLE.com", "http://WWW.example.COM/", true},
+      {"EXAMPLE.com", "http://Example.COM/", true},
+      {".EXAMPLE.com", "http://WWW.example.COM/", true},
       {"localhost", "http://localhost/", true},
       {"localhost.local", "http://localhost/", true},
       {".localhost", "http://localhost/", false},
@@ -127,6 +130,51 @@ TEST_F(CookieJarTest, ExpiredCookiesDeleteTheirTwinAndLapseWithTheClock) {
   EXPECT_TRUE(jar_.cookies().empty());
 }
 
+TEST_F(CookieJarTest, AHostOnlyCookieFromAReplyStaysOnItsHost) {
+  const ns::HTTPHeaderFields headers{{"Set-Cookie", "own=1, shared=2; Domain=example.com"}};
+  jar_.setCookies(HTTPCookie::cookiesWithResponseHeaderFields(headers, url("http://example.com/")));
+  EXPECT_EQ(names(jar_.cookiesForURL(url("http://example.com/"))), (std::vector<std::string>{"own", "shared"}));
+  EXPECT_EQ(names(jar_.cookiesForURL(url("http://www.example.com/"))), (std::vector<std::string>{"shared"}));
+}
+
+TEST_F(CookieJarTest, TheJarKeepsItsBoundsDroppingTheLeastRecentlyUsed) {
+  // A server that sets 800 cookies gets 50 back, not an 85 KB Cookie header.
+  ns::HTTPHeaderFields flood;
+  for (int i = 0; i < 800; ++i)
+    flood.add("Set-Cookie", "c" + std::to_string(i) + "=" + std::string(90, 'v') + "; Path=/");
+  const ns::URL site = url("http://flood.example.com/");
+  jar_.setCookies({cookie("early", "flood.example.com")});
+  jar_.setCookies(HTTPCookie::cookiesWithResponseHeaderFields(flood, site));
+  auto sent = jar_.cookiesForURL(site);
+  EXPECT_EQ(sent.size(), GRVCookieStorage::kMaximumCookiesPerDomain);
+  EXPECT_LT(HTTPCookie::requestHeaderFieldsWithCookies(sent).value("Cookie")->size(), 8192u);
+  EXPECT_EQ(sent.back().name(), "c799");
+  EXPECT_EQ(sent.front().name(), "c750");
+
+  // Sending a cookie counts as a use: the one just sent outlives one stored later but never sent.
+  jar_.setCookies({cookie("kept", "other.com")});
+  for (int i = 0; i < 49; ++i) jar_.setCookies({cookie("new" + std::to_string(i), "other.com", "/only/" + std::to_string(i))});
+  EXPECT_EQ(jar_.cookiesForURL(url("http://other.com/")).size(), 1u);
+  jar_.setCookies({cookie("newest", "other.com", "/only/newest")});
+  auto other = names(jar_.cookies());
+  EXPECT_NE(std::find(other.begin(), other.end(), "kept"), other.end());
+  EXPECT_EQ(std::find(other.begin(), other.end(), "new0"), other.end());
+
+  // One cookie over 4096 bytes is not stored; one of exactly 4096 is.
+  const std::string domain = "big.com";
+  jar_.setCookies({cookie("a", domain, "/", std::string(4096 - 1 - domain.size() - 1 + 1, 'x'))});
+  jar_.setCookies({cookie("b", domain, "/", std::string(4096 - 1 - domain.size() - 1, 'x'))});
+  EXPECT_EQ(names(jar_.cookiesForURL(url("http://big.com/"))), (std::vector<std::string>{"b"}));
+
+  // 3000 cookies in all, over many domains.
+  GRVCookieStorage jar;
+  for (int d = 0; d < 61; ++d)
+    for (int i = 0; i < 50; ++i) jar.setCookies({cookie("c" + std::to_string(i), "d" + std::to_string(d) + ".com")});
+  EXPECT_EQ(jar.cookies().size(), GRVCookieStorage::kMaximumCookies);
+  EXPECT_TRUE(jar.cookiesForURL(url("http://d0.com/")).empty());
+  EXPECT_EQ(jar.cookiesForURL(url("http://d60.com/")).size(), 50u);
+}
+
 std::shared_ptr<GRVCachedURLResponse> entry(size_t bytes, const char* etag = "\"e\"") {
   ns::HTTPHeaderFields headers;
   if (etag) headers.set("Etag", etag);
@@ -146,6 +194,13 @@ TEST_F(URLCacheTest, ABodyOfTheWholeCapacityIsNotStored) {
   cache.storeCachedResponse(entry(100), request("http://h.com/a"));  // also drops the old one
   EXPECT_EQ(cache.responses().size(), 0u);
   EXPECT_EQ(cache.totalDataSize(), 0u);
+
+  // However large the capacity, one entry stays within the cache's own limit.
+  GRVURLCache roomy(256u << 20);
+  roomy.storeCachedResponse(entry(GRVURLCache::kMaximumEntrySize + 1), request("http://h.com/big"));
+  EXPECT_EQ(roomy.responses().size(), 0u);
+  roomy.storeCachedResponse(entry(GRVURLCache::kMaximumEntrySize), request("http://h.com/big"));
+  EXPECT_EQ(roomy.totalDataSize(), GRVURLCache::kMaximumEntrySize);
 }
 
 TEST_F(URLCacheTest, PruningDropsTheLeastRecentlyUsedAndSparesFreshReservations) {

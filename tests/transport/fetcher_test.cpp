@@ -3,10 +3,12 @@
 // queues and background expiry.
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/operation_queue.h"
 #include "src/transport/grv_http_fetch_history.h"
+#include "tests/support/compressed_body.h"
 #include "tests/transport/fetcher_support.h"
 
 namespace fetchertest {
@@ -209,6 +211,36 @@ TEST_F(ChallengeTest, ChallengesAreAnsweredFromTheCredentialUpToThreeFailures) {
   }
 }
 
+TEST_F(ChallengeTest, TheCredentialIsNotOfferedToTheServerOfARedirect) {
+  qmtest::LoopbackServer other;
+  other.handle("GET", "/private", [](const qmtest::LoopbackRequest&) {
+    LoopbackReply denied = LoopbackReply::text("no", 401);
+    denied.headers.emplace_back("WWW-Authenticate", "Basic realm=\"quill\"");
+    return denied;
+  });
+  auto redirectTo = [](std::string url) {
+    LoopbackReply moved;
+    moved.status = 302;
+    moved.headers = {{"Location", std::move(url)}};
+    return moved;
+  };
+  server_.reply("GET", "/elsewhere", redirectTo(other.url("/private")));
+  server_.reply("GET", "/here", redirectTo(server_.url("/private")));
+
+  auto away = fetcher("/elsewhere");
+  away->setCredential(ns::URLCredential("user", "secret"));
+  auto report = fetch(*away);
+  EXPECT_EQ(report->domain(), kGRVHTTPFetcherErrorDomain);
+  EXPECT_EQ(report->code(), kGRVHTTPFetcherErrorAuthenticationChallengeFailed);
+  ASSERT_EQ(other.requestCount(), 1u);
+  EXPECT_FALSE(other.requests()[0].header("Authorization"));
+
+  // A redirect within the server keeps its credential.
+  auto near = fetcher("/here");
+  near->setCredential(ns::URLCredential("user", "secret"));
+  EXPECT_EQ(fetch(*near)->body(), "welcome");
+}
+
 TEST_F(FetcherTest, StoppingMakesNoCallbackAndBalancesTheNotifications) {
   server_.reply("GET", "/held", LoopbackReply::held());
   server_.reply("GET", "/quick", LoopbackReply::text("quick"));
@@ -265,6 +297,47 @@ TEST_F(FetcherTest, AFetchThatCannotBeginReportsExactlyOnceAfterBeginReturns) {
     EXPECT_FALSE(f->isFetching());
   }
   EXPECT_EQ(server_.requestCount(), 0u);
+}
+
+// Peak resident memory of the process so far, in bytes (each test runs in its own process).
+size_t peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+
+TEST_F(FetcherTest, ACompressionBombFailsWithTheSizeErrorAndAnHonestPictureLoads) {
+  LoopbackReply bomb;
+  bomb.headers = {{"Content-Type", "image/jpeg"}, {"Content-Encoding", "gzip"}};
+  bomb.body = qmtest::gzipOfZeros(size_t{1} << 30);
+  ASSERT_LT(bomb.body.size(), size_t{1100} << 10);
+  server_.reply("GET", "/bomb", bomb);
+  const size_t before = peakResidentBytes();
+  auto report = fetch(*fetcher("/bomb"));
+  EXPECT_EQ(report->domain(), ns::kURLErrorDomain);
+  EXPECT_EQ(report->code(), ns::kURLErrorDataLengthExceedsMaximum);
+  EXPECT_EQ(report->error->localizedDescription(), "resource exceeds maximum size");
+  // The sanitizers keep freed memory quarantined, so the bound is only meaningful without them.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(peakResidentBytes() - before, size_t{100} << 20);
+#else
+  (void)before;
+#endif
+
+  LoopbackReply picture;
+  picture.headers = {{"Content-Type", "image/jpeg"}};
+  picture.body.resize(size_t{20} << 20);
+  for (size_t i = 0; i < picture.body.size(); ++i) picture.body[i] = static_cast<char>((i * 2654435761u) >> 13);
+  server_.reply("GET", "/picture", picture);
+  auto loaded = fetch(*fetcher("/picture"));
+  EXPECT_EQ(loaded->code(), 0);
+  std::lock_guard lock(loaded->mutex);
+  ASSERT_TRUE(loaded->data);
+  EXPECT_EQ(loaded->data->size(), picture.body.size());
+  EXPECT_TRUE(std::equal(loaded->data->begin(), loaded->data->end(), picture.body.begin(),
+                         [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }));
 }
 
 TEST_F(FetcherTest, ADownloadAppearsOnlyOnSuccess) {
@@ -482,6 +555,30 @@ TEST_F(FetcherTest, LoggingHooksSeeEachRedirectAndOneEndOfFetch) {
   GRVHTTPFetcher::setLoggingHooks({});
 
   EXPECT_EQ(calls, (std::vector<std::string>{"log r nil", "log r nil", "stream f", "log f 410", "log d nil"}));
+}
+
+TEST_F(FetcherTest, BodyAndDownloadSettersRacingABeginAreNeverTorn) {
+  // Run under the thread sanitizer, this shows every field a begin reads is written under the
+  // fetcher's lock; elsewhere it shows the fetch still reports once with one of the bodies.
+  server_.handle("POST", "/echo", [](const qmtest::LoopbackRequest& r) { return LoopbackReply::text(r.body); });
+  for (int round = 0; round < 20; ++round) {
+    auto f = fetcher("/echo");
+    f->setPostData(ns::dataFromString("first"));
+    std::atomic<bool> go{false};
+    std::thread setter([&] {
+      while (!go) std::this_thread::yield();
+      for (int i = 0; i < 50; ++i) {
+        f->setPostData(ns::dataFromString(i % 2 ? "first" : "second"));
+        f->setPostStream(nullptr);
+        f->setDownloadPath("");
+      }
+    });
+    go = true;
+    auto report = fetch(*f);
+    setter.join();
+    EXPECT_EQ(report->count.load(), 1);
+    EXPECT_TRUE(report->body() == "first" || report->body() == "second") << report->body();
+  }
 }
 
 TEST_F(FetcherTest, PropertiesCommentAndDescription) {

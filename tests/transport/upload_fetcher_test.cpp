@@ -115,6 +115,72 @@ TEST_F(UploadFetcherTest, ResumeIncompleteContinuesAfterTheRangeTheServerHolds) 
   }
 }
 
+TEST_F(UploadFetcherTest, A308ThatHoldsNothingNewBacksOffAndFailsAtTheRetryLimit) {
+  struct Case {
+    const char* name;
+    size_t full;
+    std::optional<std::string> range;
+  };
+  const Case cases[] = {
+      {"always the first byte", 1000, "bytes=0-0"},
+      {"a range past the end", 1000, "bytes=0-99999"},
+      {"an empty upload without a range", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qmtest::LoopbackServer server;
+    LoopbackReply started = LoopbackReply::text("");
+    started.headers.push_back({"Location", server.url("/session")});
+    server.reply("*", "/upload", started);
+    LoopbackReply incomplete;
+    incomplete.status = 308;
+    if (c.range) incomplete.headers.push_back({"Range", *c.range});
+    server.reply("PUT", "/session", incomplete);
+
+    auto fetcher = GRVHTTPUploadFetcher::uploadFetcherWithRequest(
+        ns::URLRequest(*ns::URL::URLWithString(server.url("/upload"))), ns::dataFromString(pattern(c.full)),
+        "text/plain", 100000, nullptr);
+    fetcher->setMinRetryInterval(1);
+    fetcher->setMaxRetryInterval(60);
+    fetchertest::NotificationLog notes;
+    auto report = begin(*fetcher);
+    // Waits of 1, 2, 4, 8, 16 and 32 s; the next, 64 s, would reach the cap.
+    const double waits[] = {1, 2, 4, 8, 16, 32};
+    for (size_t i = 0; i < std::size(waits); ++i) {
+      ASSERT_TRUE(pumpUntil([&] {
+        return notes.count(kGRVHTTPFetcherRetryDelayStartedNotification) > i || report->count.load() > 0;
+      }));
+      ASSERT_EQ(report->count.load(), 0) << "wait " << i;
+      const size_t puts = server.requestCount();
+      clock_->advance(waits[i] - 0.01);
+      EXPECT_EQ(server.requestCount(), puts) << "wait " << i << " ended early";
+      clock_->advance(0.02);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return report->count.load() > 0; }));
+    EXPECT_EQ(report->count.load(), 1);
+    EXPECT_EQ(report->domain(), kGRVHTTPFetcherStatusDomain);
+    EXPECT_EQ(report->code(), 308);
+    // The first request, at most one PUT that moved, one answered at once, one after each wait.
+    EXPECT_LE(server.requestCount(), 1 + 1 + 1 + std::size(waits) + 1);
+    EXPECT_EQ(notes.count(kGRVHTTPFetcherRetryDelayStoppedNotification), std::size(waits));
+  }
+}
+
+TEST_F(UploadFetcherTest, AServerThatMovesOneByteAtATimeStillCompletes) {
+  // Each PUT lands one byte more; never a stall, so never a wait.
+  for (size_t i = 1; i < 20; ++i) {
+    LoopbackReply incomplete;
+    incomplete.status = 308;
+    incomplete.headers = {{"Range", "bytes=0-" + std::to_string(i - 1)}};
+    fake_.script({incomplete, i});
+  }
+  const std::string bytes = pattern(20);
+  auto report = fetch(*upload(bytes, 100000));
+  EXPECT_EQ(report->body(), "stored 20");
+  EXPECT_EQ(fake_.ranges().size(), 20u);
+  EXPECT_TRUE(fake_.held() == bytes);
+}
+
 TEST_F(UploadFetcherTest, ResumeIncompleteWithANewLocationIsNotFollowedAsARedirect) {
   LoopbackReply incomplete;
   incomplete.status = 308;

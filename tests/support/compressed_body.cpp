@@ -1,0 +1,38 @@
+#include "tests/support/compressed_body.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+namespace qmtest {
+
+std::string gzipOfZeros(size_t inflatedSize) {
+  z_stream z{};
+  // 15 window bits, plus 16 for the gzip wrapper.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_RLE) != Z_OK)
+    throw std::runtime_error("gzip: cannot start");
+  const std::vector<unsigned char> zeros(1 << 20, 0);
+  std::string out;
+  std::vector<unsigned char> buffer(1 << 16);
+  size_t left = inflatedSize;
+  int flush = Z_NO_FLUSH;
+  do {
+    const size_t chunk = std::min(left, zeros.size());
+    left -= chunk;
+    flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    z.next_in = const_cast<unsigned char*>(zeros.data());
+    z.avail_in = static_cast<uInt>(chunk);
+    do {
+      z.next_out = buffer.data();
+      z.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&z, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  } while (flush != Z_FINISH);
+  deflateEnd(&z);
+  return out;
+}
+
+}  // namespace qmtest
