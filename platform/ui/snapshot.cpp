@@ -58,10 +58,21 @@ void clipIfMasking(gfx::Context& context, const Layer& layer) {
 
 bool invisible(const Layer& layer) { return layer.isHidden() || !(layer.opacity() > 0); }
 
-// Opens a group for a translucent layer; returns whether one was opened.
-bool beginAlpha(gfx::Context& context, const Layer& layer) {
-  if (layer.opacity() >= 1) return false;
-  context.setAlpha(layer.opacity());
+bool castsShadow(const Layer& layer) {
+  return layer.shadowOpacity() > 0 && layer.shadowColor().alpha() > 0 && std::isfinite(layer.shadowRadius());
+}
+
+// Opens a group for a translucent layer or one that casts a shadow (the group's outline casts
+// it: a blur of twice the layer's shadow radius); returns whether one was opened.
+bool beginGroup(gfx::Context& context, const Layer& layer) {
+  const bool shadow = castsShadow(layer);
+  if (layer.opacity() >= 1 && !shadow) return false;
+  if (layer.opacity() < 1) context.setAlpha(layer.opacity());
+  if (shadow) {
+    const gfx::Color& color = layer.shadowColor();
+    context.setShadow(layer.shadowOffset(), 2 * std::max(0.0, layer.shadowRadius()),
+                      color.withAlpha(color.alpha() * std::min(1.0, layer.shadowOpacity())));
+  }
   context.beginTransparencyLayer();
   return true;
 }
@@ -77,7 +88,7 @@ bool openLayerBox(gfx::Context& context, const Layer& layer, bool placed) {
   } else {
     context.translateCTM(-layer.bounds().minX(), -layer.bounds().minY());
   }
-  bool group = beginAlpha(context, layer);
+  bool group = beginGroup(context, layer);
   drawBackground(context, layer);
   context.saveGState();
   clipIfMasking(context, layer);

@@ -1,7 +1,7 @@
 // View snapshots: a view tree drawn into a context or a picture, as the screen would show it:
-// backgrounds with corner radii, borders, layer contents, image views' pictures by content mode,
-// buttons' background pictures, text as glyph boxes, custom drawRect drawing, explicit sublayers
-// (shape layers' paths included), clipping, alpha and hidden views. Particles and layer masks
+// backgrounds with corner radii, borders, layer shadows, layer contents, image views' pictures by
+// content mode, buttons' background pictures, text in real glyphs, custom drawRect drawing,
+// explicit sublayers (shape layers' paths included), clipping, alpha and hidden views. Particles and layer masks
 // are not drawn.
 //
 // Threads: main thread only (it reads views). Failure: a view too large for a bitmap gives
