@@ -1,8 +1,11 @@
-// ui::TextView: a multi-line text view, editable or not: text, font, colour, alignment, insets
-// of its content and text container, a selection, and a delegate consulted before editing and
-// before every change. Typing is driven by insertText, deleteBackward and replaceText, which ask
-// the delegate, then tell it of the change and post UITextViewTextDidChangeNotification; setting
-// text directly does neither, as on the platform.
+// ui::TextView: a multi-line text view, editable or not: text (plain or attributed), font,
+// colour, alignment, the attributes typing gets, insets of its content and text container, the
+// padding at each end of its lines, extra spacing between lines, a selection, and a delegate
+// consulted before editing and before every change. Typing goes through the shared text input
+// (text_input.h): insertText, deleteBackward and replaceText ask the delegate, then tell it of
+// the change and post UITextViewTextDidChangeNotification; setting text directly does neither,
+// as on the platform. Its content size follows its text (as high as sizeThatFits at its width),
+// and it draws its text through the kit's text drawer, scrolled with its bounds.
 //
 // Ranges count UTF-16 code units and are clamped to the text. The delegate is held weakly.
 // Threads: main thread only.
@@ -13,9 +16,11 @@
 
 #include "platform/foundation/utf16.h"
 #include "platform/ui/font.h"
+#include "platform/text/attributed_string.h"
 #include "platform/ui/label.h"
-#include "platform/ui/text_field.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_input.h"
 
 namespace ui {
 
@@ -38,21 +43,33 @@ class TextViewDelegate {
   virtual void textViewDidChangeSelection(TextView& /*textView*/) {}
 };
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public TextInput {
   NS_DECLARE_CLASS(TextView)
  public:
   TextView() = default;
   explicit TextView(const gfx::Rect& frame) : ScrollView(frame) {}
 
-  const std::string& text() const { return text_; }
+  using TextInput::text;
   // Moves the selection to the end; no delegate call, no notification.
   virtual void setText(std::string text);
+  // The attributed text set, or the text in the view's own attributes.
+  ns::AttributedString attributedText() const;
+  void setAttributedText(const ns::AttributedString& text);
+  // What typed text gets: the ones set, else the view's font, colour, alignment and spacing.
+  ns::Attributes typingAttributes() const;
+  void setTypingAttributes(ns::Attributes attributes);
   const Font& font() const { return font_; }
   virtual void setFont(const Font& f);
   const gfx::Color& textColor() const { return textColor_; }
-  void setTextColor(const gfx::Color& c) { textColor_ = c; }
+  void setTextColor(const gfx::Color& c);
   TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment a) { alignment_ = a; }
+  void setTextAlignment(TextAlignment a);
+  // The blank at each end of every line (the text container's line fragment padding), 5 points.
+  double lineFragmentPadding() const { return lineFragmentPadding_; }
+  void setLineFragmentPadding(double padding);
+  // Extra space after every line but the last of a paragraph (the layout's line spacing).
+  double lineSpacing() const { return lineSpacing_; }
+  void setLineSpacing(double spacing);
   bool isEditable() const { return editable_; }
   void setEditable(bool e);
   bool isSelectable() const { return selectable_; }
@@ -76,18 +93,29 @@ class TextView : public ScrollView {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
-  // The keyboard: typing replaces the selection, deleting removes the selection or the character
-  // before it. False when not editable or the delegate refused.
-  bool insertText(const std::string& text);
-  bool deleteBackward();
-  bool replaceText(ns::utf16::Range range, const std::string& replacement);
-
-  // The text wrapped to the width less the insets, plus the insets.
+  // The text wrapped to the width less the insets and padding, plus the insets and padding.
   gfx::Size sizeThatFits(gfx::Size size) const override;
-  std::string outlineText() const override { return text_; }
+  void layoutSubviews() override;
+  void drawRect(const gfx::Rect& rect) override;
+  std::string outlineText() const override { return text(); }
+
+ protected:
+  // Typing replaces the selection; only an editable view takes it.
+  ns::utf16::Range insertionRange() const override { return selection_; }
+  bool acceptsTyping() const override { return editable_; }
+  bool shouldChangeText(ns::utf16::Range range, const std::string& replacement) override;
+  void didChangeText(ns::utf16::Range range, const std::string& replacement) override;
 
  private:
-  std::string text_;
+  // The view's own attributes, before any typing attributes are set.
+  ns::Attributes ownAttributes() const;
+  // Content size and a redraw after the text or its look changed.
+  void textChanged();
+
+  std::shared_ptr<const ns::AttributedString> attributedText_;
+  std::optional<ns::Attributes> typingAttributes_;
+  double lineFragmentPadding_ = 5;
+  double lineSpacing_ = 0;
   Font font_ = Font::systemFontOfSize(12);
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;
