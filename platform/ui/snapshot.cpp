@@ -6,8 +6,10 @@
 #include "platform/graphics/bitmap_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/shape_layer.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -195,6 +197,14 @@ gfx::ImagePtr snapshotView(View& view, double scale) {
   gfx::BitmapContext context(view.bounds().size, scale, false);
   if (context.bitmap().empty()) return nullptr;
   renderView(view, context);
+  if (dynamic_cast<Window*>(&view) && isKeyboardVisible()) {
+    // The keyboard, over everything in the window, as a plain panel of its height.
+    const gfx::Rect keyboard = keyboardFrameOnScreen();
+    context.setFillColor(gfx::Color::rgba(0.82, 0.84, 0.86));
+    context.fillRect(keyboard);
+    context.setFillColor(gfx::Color::white(0.7));
+    context.fillRect(gfx::Rect(keyboard.minX(), keyboard.minY(), keyboard.width(), 0.5));
+  }
   return context.image();
 }
 

@@ -22,7 +22,8 @@ namespace ui {
 // run. Views whose drawRect draws get the context as the current context while it runs.
 void renderView(View& view, gfx::Context& context);
 
-// A picture of view's bounds at scale (0 or less: the main screen's), not opaque.
+// A picture of view's bounds at scale (0 or less: the main screen's), not opaque. A window's
+// picture is what a person would see: with the keyboard, while it is up, as a plain panel.
 gfx::ImagePtr snapshotView(View& view, double scale = 0);
 
 // snapshotView written as PNG to path; false when nothing could be drawn or written.
