@@ -277,4 +277,19 @@ TEST_F(Snapshot, WritesAPictureAPersonCanOpen) {
   EXPECT_FALSE(ui::writeSnapshotPNG(*root, ns::paths::temporary() + "/no/such/folder/screen.png", 1));
 }
 
+TEST_F(Snapshot, ALayersShadowFallsOutsideItsBounds) {
+  auto root = make(Rect(0, 0, 60, 60), Color::whiteColor());
+  auto card = make(Rect(10, 10, 20, 20), Color::redColor());
+  card->layer()->setShadowOpacity(1);
+  card->layer()->setShadowColor(Color::blueColor());
+  card->layer()->setShadowOffset(gfx::Size{15, 15});
+  card->layer()->setShadowRadius(0);
+  root->addSubview(card);
+  auto image = ui::snapshotView(*root, 1);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(kRed, px(image, 15, 15));
+  EXPECT_EQ(kBlue, px(image, 40, 40)) << "the shadow, offset down and right";
+  EXPECT_EQ(kWhite, px(image, 55, 5));
+}
+
 }  // namespace

@@ -89,6 +89,32 @@ TEST_F(ScreenNavigation, ThePushedScreensBackButtonIsFoundAndPopsTheStack) {
   EXPECT_EQ(1u, navigation->viewControllers().size());
   EXPECT_FALSE(ui::find("设置").has_value());
   EXPECT_TRUE(ui::find("首页").has_value()) << "the root's title is on the bar again";
+
+  // Below a screen without a title the back button says "返回".
+  root->setTitle("");
+  navigation->pushViewController(std::make_shared<ui::ViewController>(), true);
+  settle();
+  auto plainBack = ui::find("返回");
+  ASSERT_TRUE(plainBack.has_value());
+  EXPECT_LT(plainBack->center.y, 64);
+  window_->tap(plainBack->center);
+  settle();
+  EXPECT_EQ(1u, navigation->viewControllers().size());
+}
+
+TEST_F(ScreenNavigation, TheBarsBackgroundPictureIsAViewReachingBehindTheStatusBar) {
+  ui::NavigationBar::appearance().setBackgroundImage(picture(320, 64), ui::BarMetrics::Default);
+  auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+  window_->setRootViewController(navigation);
+  window_->makeKeyAndVisible();
+  ui::View::flushPendingPasses();
+  auto bar = navigation->navigationBar();
+  ASSERT_EQ(bar, bar->backgroundView()->superview());
+  EXPECT_EQ(bar->backgroundView(), bar->subviews().front()) << "behind the title and the items";
+  EXPECT_EQ(Rect(0, -20, 320, 64), bar->backgroundView()->frame());
+  bar->setBackgroundImage(picture(320, 44), ui::BarMetrics::Default);
+  bar->layoutIfNeeded();
+  EXPECT_EQ(Rect(0, 0, 320, 44), bar->backgroundView()->frame()) << "its own picture before the appearance's";
 }
 
 TEST_F(ScreenNavigation, APictureItemIsFoundByItsAccessibilityLabelAndRunsItsAction) {
