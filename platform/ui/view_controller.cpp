@@ -5,6 +5,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/nib.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -51,7 +52,21 @@ void ViewController::setView(ViewPtr view) {
   }
 }
 
-void ViewController::loadView() { setView(std::make_shared<View>(Screen::mainScreen()->bounds())); }
+void ViewController::loadView() {
+  if (!nibName_.empty()) {
+    ns::ErrorPtr error;
+    auto self = shared_from_this();
+    auto objects = Nib::loadNibNamed(nibName_, self, &error);
+    if (!objects) {
+      ns::logf("Could not load the nib \"%s\": %s", nibName_.c_str(), error ? error->localizedDescription().c_str() : "");
+    } else if (!view_ && !objects->empty()) {
+      // Without a "view" outlet, the nib's first view is the screen's.
+      setView(objects->front());
+    }
+    if (view_) return;
+  }
+  setView(std::make_shared<View>(Screen::mainScreen()->bounds()));
+}
 
 void ViewController::setTitle(std::string title) {
   title_ = title;

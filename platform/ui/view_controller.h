@@ -60,7 +60,9 @@ class ViewController : public Responder {
   ViewPtr view();
   bool isViewLoaded() const { return view_ != nullptr; }
   void setView(ViewPtr view);
-  // Makes the view: a plain view the size of the main screen, unless overridden.
+  // Makes the view: from the nib named nibName() (nib.h) with this controller as owner (its
+  // "view" outlet, else the nib's first view), else a plain view the size of the main screen.
+  // A nib that fails to load is logged and gives the plain view.
   virtual void loadView();
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool /*animated*/) {}
