@@ -16,6 +16,7 @@
 #include "platform/ui/snapshot.h"
 #include "platform/ui/table_view_controller.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/window.h"
 #include "tests/support/main_loop.h"
 
@@ -218,6 +219,9 @@ TEST_F(ScreenNavigation, AWindowsSnapshotShowsTheBarTheFieldsAndTheKeyboard) {
   auto field = std::make_shared<ui::TextField>(Rect(10, 100, 300, 40));
   field->setText("你好");
   root->view()->addSubview(field);
+  auto textView = std::make_shared<ui::TextView>(Rect(10, 160, 300, 100));
+  textView->setText("匿名发表秘密");
+  root->view()->addSubview(textView);
   ui::View::flushPendingPasses();
   auto hasInk = [](const gfx::Image& image, const Rect& box) {
     for (int y = static_cast<int>(box.minY()); y < box.maxY(); ++y) {
@@ -234,6 +238,7 @@ TEST_F(ScreenNavigation, AWindowsSnapshotShowsTheBarTheFieldsAndTheKeyboard) {
   ASSERT_TRUE(title.has_value());
   EXPECT_TRUE(hasInk(*before, title->view->convertRectToView(title->view->bounds(), nullptr)));
   EXPECT_TRUE(hasInk(*before, field->frame()));
+  EXPECT_TRUE(hasInk(*before, textView->frame()));
 
   field->becomeFirstResponder();
   ASSERT_TRUE(ui::isKeyboardVisible());

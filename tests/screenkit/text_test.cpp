@@ -11,12 +11,14 @@
 #include "platform/foundation/calendar.h"
 #include "platform/graphics/bitmap_context.h"
 #include "platform/graphics/recording_context.h"
+#include "platform/ui/application.h"
 #include "platform/ui/label.h"
 #include "platform/ui/search_bar.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_attributes.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
 #include "tests/support/main_loop.h"
 
 namespace {
@@ -26,8 +28,12 @@ using gfx::Rect;
 
 class ScreenText : public qmtest::MainLoopTest {
  protected:
-  ScreenText() { ui::Responder::resetForTesting(); }
-  ~ScreenText() override { ui::Responder::resetForTesting(); }
+  ScreenText() { reset(); }
+  ~ScreenText() override { reset(); }
+  static void reset() {
+    ui::Application::resetForTesting();
+    ui::Responder::resetForTesting();
+  }
 };
 
 gfx::Pixel pixelAt(const gfx::Image& image, int x, int y) { return image.bitmap()->pixel(x, y); }
@@ -86,6 +92,34 @@ TEST_F(ScreenText, ALabelsAttributedRangesShowInTheirColoursAndUnderlines) {
   std::filesystem::remove(path);
 }
 
+TEST_F(ScreenText, BackgroundsStrikeThroughsAndTruncationAreDrawnByTheOneDrawer) {
+  ns::MutableAttributedString text("abc def ghi jkl", ns::Attributes{{ui::kFontAttributeName, ui::fontValue(ui::Font::systemFontOfSize(10))}});
+  text.addAttribute(ui::kBackgroundColorAttributeName, ui::colorValue(Color::yellowColor()), ns::Range{0, 3});
+  text.addAttribute(ui::kStrikethroughStyleAttributeName, int64_t{1}, ns::Range{4, 3});
+  auto label = std::make_shared<ui::Label>(Rect(0, 0, 40, 20));
+  label->setAttributedText(text);
+  gfx::RecordingContext recording;
+  ui::renderView(*label, recording);
+  auto fills = recording.commandsOfKind(gfx::DrawCommand::Kind::Fill);
+  ASSERT_GE(fills.size(), 2u);
+  // The background: behind the first run, as wide as "abc" (15 points), the line's height.
+  EXPECT_EQ(Color::yellowColor(), fills[0].color);
+  EXPECT_DOUBLE_EQ(15, fills[0].rect.width());
+  EXPECT_DOUBLE_EQ(12, fills[0].rect.height());
+  // The strike-through: a thin bar across "def", half an x-height above the baseline.
+  auto runs = recording.commandsOfKind(gfx::DrawCommand::Kind::Glyphs);
+  const gfx::DrawCommand* strike = nullptr;
+  for (const auto& fill : fills) {
+    if (fill.rect.height() < 1 && fill.rect.minX() > 15) strike = &fill;
+  }
+  ASSERT_TRUE(strike);
+  EXPECT_DOUBLE_EQ(15, strike->rect.width());
+  // One line in 40 points: the tail is cut with "…".
+  std::string shown;
+  for (const auto& run : runs) shown += run.text;
+  EXPECT_EQ("abc def…", shown);
+}
+
 TEST_F(ScreenText, PlainTextSetLaterReplacesTheAttributedText) {
   auto label = std::make_shared<ui::Label>(Rect(0, 0, 100, 20));
   label->setAttributedText(ns::AttributedString("a", {{ui::kForegroundColorAttributeName, ui::colorValue(Color::redColor())}}));
@@ -140,6 +174,14 @@ TEST_F(ScreenText, FieldsTextViewsAndSearchBarsTypeAlikeAndAskTheirDelegates) {
     }
     EXPECT_EQ((std::vector<std::string>{"0+0:ab", "2+0:😀", "4+0:no", "2+2:", "0+2:汉"}), asked);
   }
+  // What a script's typing reaches: the first responder that takes text.
+  EXPECT_EQ(nullptr, ui::TextInput::focused());
+  auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
+  window->addSubview(field);
+  window->makeKeyAndVisible();
+  ASSERT_TRUE(field->becomeFirstResponder());
+  EXPECT_EQ(static_cast<ui::TextInput*>(field.get()), ui::TextInput::focused());
+  field->resignFirstResponder();
   // A text view types over its selection and tells its delegate after each change.
   view->setText("hello");
   view->setSelectedRange({1, 3});
