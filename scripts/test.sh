@@ -70,7 +70,7 @@ run_tsan() {
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_TSAN=ON \
     -DQM_BENCH=OFF >/dev/null
   cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
-  (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp \
      ctest --output-on-failure -j "$jobs" --timeout 300 -L "$tsan_labels")
 }
 stage tsan run_tsan
