@@ -320,7 +320,15 @@ TEST_F(FetcherTest, ACompressionBombFailsWithTheSizeErrorAndAnHonestPictureLoads
   EXPECT_EQ(report->code(), ns::kURLErrorDataLengthExceedsMaximum);
   EXPECT_EQ(report->error->localizedDescription(), "resource exceeds maximum size");
   // The sanitizers keep freed memory quarantined, so the bound is only meaningful without them.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // (g++ names them with __SANITIZE_*__, clang only through __has_feature.)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QM_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QM_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef QM_UNDER_SANITIZER
   EXPECT_LT(peakResidentBytes() - before, size_t{100} << 20);
 #else
   (void)before;
