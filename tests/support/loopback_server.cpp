@@ -53,6 +53,9 @@ void shutDownConnection(int localPort, int remotePort) {
   closedir(dir);
 }
 
+// Where a multipart content type waits while the body is read (see the constructor).
+constexpr char kHiddenContentType[] = "X-Loopback-Hidden-Content-Type";
+
 }  // namespace
 
 std::optional<std::string> LoopbackRequest::header(std::string_view name) const {
@@ -91,7 +94,7 @@ LoopbackReply LoopbackServer::State::serve(const httplib::Request& request) {
   for (const auto& [name, value] : request.headers) {
     // The library adds these itself; they were not sent.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-    logged.headers.emplace_back(name, value);
+    logged.headers.emplace_back(name == kHiddenContentType ? "Content-Type" : name, value);
   }
   logged.body = request.body;
 
@@ -159,6 +162,21 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
   std::signal(SIGPIPE, SIG_IGN);
   State& s = *state_;
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
+  // Left to itself the library takes a multipart body apart while reading it (and fails on a
+  // closing delimiter without a line end), so a test could not see the bytes a client sent: the
+  // content type is hidden from it until the body has been read, and restored for the log.
+  s.server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    auto& headers = const_cast<httplib::Headers&>(request.headers);
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+      if (sameName(it->first, "Content-Type") && it->second.rfind("multipart/", 0) == 0) {
+        std::string value = it->second;
+        headers.erase(it);
+        headers.emplace(kHiddenContentType, value);
+        break;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   s.server.Get(".*", handler);
   s.server.Post(".*", handler);
   s.server.Put(".*", handler);
