@@ -3,33 +3,19 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/foundation/url.h"
 #include "platform/foundation/value.h"
 #include "src/json/json_codec.h"
 
 namespace qmop {
 namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '+') {
-      out += ' ';
-    } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-               hexDigit(text[i + 2]) >= 0) {
-      out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
+// A form value: "+" is a space, then percent escapes; a value whose escapes are malformed stays as
+// it came.
+std::string formDecode(std::string_view text) {
+  std::string spaced(text);
+  std::replace(spaced.begin(), spaced.end(), '+', ' ');
+  return ns::replacingPercentEscapes(spaced).value_or(spaced);
 }
 
 HTTPReply json(const ns::Dictionary& reply) {
@@ -80,9 +66,9 @@ FormAPI::Fields FormAPI::parseForm(std::string_view text) {
     const std::string_view pair = text.substr(start, end - start);
     const size_t equals = pair.find('=');
     if (equals == std::string_view::npos) {
-      fields.emplace_back(percentDecode(pair), "");
+      fields.emplace_back(formDecode(pair), "");
     } else {
-      fields.emplace_back(percentDecode(pair.substr(0, equals)), percentDecode(pair.substr(equals + 1)));
+      fields.emplace_back(formDecode(pair.substr(0, equals)), formDecode(pair.substr(equals + 1)));
     }
     start = end + 1;
   }

@@ -89,7 +89,8 @@ class FormAPI {
   std::vector<AtTa> atTas() const;
   std::vector<int32_t> permissionReports() const;
 
-  // "a=b&c=d" with percent escapes and "+" for space decoded; malformed escapes stay as they are.
+  // "a=b&c=d" with "+" for space and percent escapes decoded; a part whose escapes are malformed
+  // (or not UTF-8) keeps them as they came.
   static Fields parseForm(std::string_view text);
 
  private:
