@@ -53,9 +53,8 @@ void shutDownConnection(int localPort, int remotePort) {
   closedir(dir);
 }
 
-// The library takes multipart form bodies apart before a handler sees them, leaving no body to
-// log; while the body is read, their Content-Type waits under this name instead.
-constexpr const char* kHiddenContentType = "X-Loopback-Hidden-Content-Type";
+// Where a multipart content type waits while the body is read (see the constructor).
+constexpr char kHiddenContentType[] = "X-Loopback-Hidden-Content-Type";
 
 }  // namespace
 
@@ -95,7 +94,7 @@ LoopbackReply LoopbackServer::State::serve(const httplib::Request& request) {
   for (const auto& [name, value] : request.headers) {
     // The library adds these itself; they were not sent.
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
-    logged.headers.emplace_back(name, value);
+    logged.headers.emplace_back(name == kHiddenContentType ? "Content-Type" : name, value);
   }
   logged.body = request.body;
 
@@ -120,13 +119,7 @@ LoopbackReply LoopbackServer::State::serve(const httplib::Request& request) {
 
 void LoopbackServer::State::answer(const httplib::Request& request, httplib::Response& response) {
   // Compressing would change the scripted bytes; the request is the library's own local object.
-  auto& headers = const_cast<httplib::Request&>(request).headers;
-  headers.erase("Accept-Encoding");
-  if (auto hidden = headers.find(kHiddenContentType); hidden != headers.end()) {
-    std::string type = hidden->second;
-    headers.erase(hidden);
-    headers.emplace("Content-Type", std::move(type));
-  }
+  const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
   LoopbackReply reply = serve(request);
 
   std::unique_lock lock(mutex);
@@ -169,12 +162,18 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
   std::signal(SIGPIPE, SIG_IGN);
   State& s = *state_;
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
+  // Left to itself the library takes a multipart body apart while reading it (and fails on a
+  // closing delimiter without a line end), so a test could not see the bytes a client sent: the
+  // content type is hidden from it until the body has been read, and restored for the log.
   s.server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
-    if (request.is_multipart_form_data()) {
-      auto& headers = const_cast<httplib::Request&>(request).headers;
-      auto type = headers.find("Content-Type");
-      headers.emplace(kHiddenContentType, type->second);
-      headers.erase(type);
+    auto& headers = const_cast<httplib::Headers&>(request.headers);
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+      if (sameName(it->first, "Content-Type") && it->second.rfind("multipart/", 0) == 0) {
+        std::string value = it->second;
+        headers.erase(it);
+        headers.emplace(kHiddenContentType, value);
+        break;
+      }
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
