@@ -1,6 +1,6 @@
 #include "src/sdk/pemo/package/resource_bundle.h"
 
 std::shared_ptr<const ns::Bundle> RZResourceBundle() {
-  auto path = ns::Bundle::mainBundle()->pathForResource(kRezidarResourceBundleName, "");
-  return path ? ns::Bundle::bundleWithPath(*path) : nullptr;
+  // A folder, which the bundle's resource lookup (of files) does not find.
+  return ns::Bundle::bundleWithPath(ns::Bundle::mainBundle()->resourcePath() + "/" + kRezidarResourceBundleName);
 }

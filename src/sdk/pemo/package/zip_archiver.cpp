@@ -82,6 +82,28 @@ bool isSymbolicLink(const unz_file_info& info) {
   return markedLow || unixLink;
 }
 
+// An archive of no entries is a zip all the same, but minizip will not open one: it is told apart
+// from an unreadable file by its end record (the last 22 bytes before its comment).
+bool isEmptyArchive(const std::string& path) {
+  constexpr size_t kEndRecordSize = 22;
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  if (error || size < kEndRecordSize || size > kEndRecordSize + 0xFFFF) return false;
+  std::string bytes(static_cast<size_t>(size), '\0');
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  std::fclose(file);
+  if (!read) return false;
+  auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  for (size_t at = bytes.size() - kEndRecordSize + 1; at-- > 0;) {
+    if (bytes.compare(at, 4, "PK\x05\x06") != 0) continue;
+    const size_t comment = byte(at + 20) | (byte(at + 21) << 8);
+    return at + kEndRecordSize + comment == bytes.size() && byte(at + 10) == 0 && byte(at + 11) == 0;
+  }
+  return false;
+}
+
 ns::ErrorPtr archiveError(int64_t code, const char* text) {
   return ns::Error::make(ZipArchiverErrorDomain, code, ns::Dictionary{{ns::kLocalizedDescriptionKey, text}});
 }
@@ -97,7 +119,10 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
                                   const std::string& password, ns::ErrorPtr* error, ZipArchiverDelegate* delegate) {
   unzFile zip = unzOpen(path.c_str());
   if (zip == nullptr) {
-    if (error) *error = archiveError(-1, "failed to open zip file");
+    if (error) {
+      *error = isEmptyArchive(path) ? archiveError(-2, "failed to open first file in zip file")
+                                        : archiveError(-1, "failed to open zip file");
+    }
     return false;
   }
   unz_global_info global{};
@@ -143,11 +168,14 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
     const bool skip = !relative || isLink ||
                       (!overwrite && !isDirectory && fs::exists(fs::symlink_status(fullPath, ignored)));
     if (relative && !isLink) {
-      const ns::Date date = dateWithMSDOSFormat(static_cast<uint32_t>(info.dosDate));
       const fs::path folder = isDirectory ? fs::path(fullPath) : fs::path(fullPath).parent_path();
       fs::create_directories(folder, ignored);
-      setModificationDate(folder.string(), date);
-      dated.emplace_back(fullPath, date);
+      // An entry without a date keeps the one the file system gives it.
+      if (info.dosDate != 0) {
+        const ns::Date date = dateWithMSDOSFormat(static_cast<uint32_t>(info.dosDate));
+        setModificationDate(folder.string(), date);
+        dated.emplace_back(fullPath, date);
+      }
     }
     if (skip) {
       unzCloseCurrentFile(zip);
