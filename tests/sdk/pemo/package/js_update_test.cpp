@@ -197,11 +197,12 @@ TEST_F(JsUpdateTest, AReplacedTimerFiresNoMore) {
 }
 
 TEST_F(JsUpdateTest, TheShippedPackageInstallsAndItsCopyIsReused) {
-  writeFile(resourceBundle() + "/js.zip", package({{"init.js", "var shipped;"}}, R"({"version": 7})"));
+  writeFile(resourceBundle() + "/js.zip", package({{"init.js", "var shipped;"}}, R"({"version": 7, "frequency": -5})"));
   ASSERT_TRUE(manager_->loadBundleJsZip());
   EXPECT_EQ(installed("init.js"), "var shipped;");
   EXPECT_EQ(defaults()->stringForKey("latest_js_version"), "7");
-  EXPECT_EQ(defaults()->integerForKey("update_frequency"), 0);
+  EXPECT_EQ(defaults()->integerForKey("update_frequency"), 0) << "a negative frequency counts as none";
+  EXPECT_EQ(manager_->versionController()->getFinalFrequency(), 30u);
   EXPECT_TRUE(defaults()->objectForKey("last_update_time").isNil()) << "only downloads are stamped";
 
   writeFile(resourceBundle() + "/js.zip", package({{"init.js", "var other;"}}, R"({"version": 8})"));
