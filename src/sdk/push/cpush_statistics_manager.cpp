@@ -1,6 +1,7 @@
 #include "src/sdk/push/cpush_statistics_manager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
@@ -35,6 +36,8 @@ std::shared_ptr<CPushStatisticsManager>& sharedSlot() {
   return instance;
 }
 
+std::atomic<size_t> uploadsInFlight{0};
+
 std::string logPath() { return ns::paths::documents() + "/" + CPushStatisticsManager::kLogFileName; }
 
 int64_t codeNumber(const std::string& text) {
@@ -63,6 +66,8 @@ void CPushStatisticsManager::resetForTesting() {
   std::lock_guard lock(sharedMutex());
   sharedSlot().reset();
 }
+
+size_t CPushStatisticsManager::uploadsInFlightForTesting() { return uploadsInFlight.load(); }
 
 void CPushStatisticsManager::addAction(const std::shared_ptr<Behavior>& action) { sharedInstance()->record(action); }
 
@@ -107,10 +112,14 @@ void CPushStatisticsManager::checkStatSend() {
     self = sharedSlot();
   }
   if (self.get() != this) return;  // only the shared manager uploads
+  ++uploadsInFlight;
   ns::dispatch::globalQueue()->async([self] {
     const std::vector<std::shared_ptr<Behavior>> sent = self->actions();
     const CPushStatisticsResponse response = CPushStatisticsPoster().sendLogData(self->generateEneryptData(sent));
-    ns::dispatch::mainQueue()->async([self, sent, code = response.errorCode] { self->applyResponse(code, sent); });
+    ns::dispatch::mainQueue()->async([self, sent, code = response.errorCode] {
+      self->applyResponse(code, sent);
+      --uploadsInFlight;
+    });
   });
 }
 

@@ -38,6 +38,8 @@ class CPushStatisticsManager {
   static std::shared_ptr<CPushStatisticsManager> sharedInstance();
   // Forgets the shared instance, as a new process would; the log file stays.
   static void resetForTesting();
+  // Uploads started and not yet applied on the main queue, in the whole process.
+  static size_t uploadsInFlightForTesting();
   // Records action with the shared manager.
   static void addAction(const std::shared_ptr<Behavior>& action);
 
