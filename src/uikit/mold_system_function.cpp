@@ -80,6 +80,8 @@ std::string formatDate(const std::string& value, const std::string& format) {
   UErrorCode status = U_ZERO_ERROR;
   icu::GregorianCalendar calendar(icu::TimeZone::createDefault(), icu::Locale("en_US_POSIX"), status);
   if (U_FAILURE(status)) return "";
+  // Strict, so a moment past the calendar's ends fails instead of being pinned to them.
+  calendar.setLenient(false);
   calendar.setTime(millis, status);
   int32_t year = calendar.get(UCAL_YEAR, status);
   int32_t month = calendar.get(UCAL_MONTH, status) + 1;
