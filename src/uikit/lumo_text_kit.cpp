@@ -151,11 +151,21 @@ ns::Dictionary attributesOf(const std::string& tag) {
   return params;
 }
 
-// A whole number read from digits (or any text that is one), at most limit.
-double boundedWidth(const std::string& text, double limit) {
-  double width = std::floor(static_cast<double>(GRVObjectVerifier::toInteger(ns::Value(text))));
-  return std::min(width, limit);
-}
+// What is left of a text's allowance for gaps.
+class GapBudget {
+ public:
+  // width (whole points) or what is left of the allowance, whichever is less.
+  double take(double width) {
+    width = std::clamp(std::floor(width), 0.0, left_);
+    left_ -= width;
+    return width;
+  }
+
+ private:
+  double left_ = LumoTextKit::kMaxGapsWidth;
+};
+
+double widthOf(const std::string& text) { return static_cast<double>(GRVObjectVerifier::toInteger(ns::Value(text))); }
 
 size_t dotsFor(double width) {
   return static_cast<size_t>(std::ceil(width / LumoTextKit::kDotWidth));
@@ -286,16 +296,16 @@ std::string LumoTextKit::textPreTreatment(std::string_view text, double width) {
   std::string out = rewriteTags(text, "<h", digitsEnd, [](const std::string& digits) {
     return "<space height=" + digits + ">" + kZeroWidthNoBreakSpaceUtf8 + "</space>";
   });
-  out = rewriteTags(out, "<w", digitsEnd, [](const std::string& digits) {
-    size_t dots = dotsFor(boundedWidth(digits, kMaxSpacerWidth));
+  GapBudget budget;
+  out = rewriteTags(out, "<w", digitsEnd, [&budget](const std::string& digits) {
+    size_t dots = dotsFor(budget.take(widthOf(digits)));
     return "<space width=" + std::to_string(dots) + ">" + kZeroWidthNoBreakSpaceUtf8 +
            LumoTextKitSystemFunction::dotWithLength(dots) + "</space>";
   });
-  const double fullWidth = std::clamp(std::isfinite(width) ? width : 0.0, 0.0, kMaxSpacerWidth);
-  out = rewriteTags(out, "<img", anythingEnd, [fullWidth](const std::string& attributes) {
+  const double fullWidth = std::isfinite(width) ? width : 0.0;
+  out = rewriteTags(out, "<img", anythingEnd, [&budget, fullWidth](const std::string& attributes) {
     ns::Value asked = attributesOf("img" + attributes).get("width");
-    double pictureWidth = asked.stringValue() == "100%" ? std::floor(fullWidth)
-                                                       : boundedWidth(asked.stringValue(), kMaxSpacerWidth);
+    double pictureWidth = budget.take(asked.stringValue() == "100%" ? fullWidth : widthOf(asked.stringValue()));
     std::string spacer = pictureWidth >= 1 ? LumoTextKitSystemFunction::dotWithLength(dotsFor(pictureWidth)) : " ";
     return "<image" + attributes + ">" + kZeroWidthNoBreakSpaceUtf8 + spacer + "</image>";
   });

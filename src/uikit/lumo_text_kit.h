@@ -21,8 +21,8 @@
 // Shortcuts rewritten before parsing (textPreTreatment): "<hN>" a line at least N points tall;
 // "<wN>" a gap N points wide; "<img ...>" an image tag over a spacer as wide as its "width" (the
 // whole content width for "100%"). A gap is made of full stops in 1-point Helvetica (each
-// kDotWidth wide), at most kMaxSpacerWidth points of them, so no markup makes text grow without
-// bound.
+// kDotWidth wide); the gaps of one text together are at most kMaxGapsWidth points wide (later
+// ones get what is left), so no markup makes text grow without bound.
 //
 // Threads: rendering parses and styles on a global queue while its caller waits, so the kit's
 // tables are locked; the registry, style sheets and shared values live for the whole process.
@@ -70,8 +70,8 @@ class LumoTextKit : public ns::Object {
  public:
   // 1-point Helvetica full stops, the unit of every gap.
   static constexpr double kDotWidth = 0.2778;
-  // Wider than any screen; a gap asked to be wider is cut here.
-  static constexpr double kMaxSpacerWidth = 2048;
+  // The gaps of one text together: some twenty-five screens wide, far more than any real text asks.
+  static constexpr double kMaxGapsWidth = 8192;
 
   // The shared kit; the first call fixes the line factor and registers the built-in tag functions.
   static std::shared_ptr<LumoTextKit> shareInstance();

@@ -32,8 +32,8 @@
 
 class Mold {
  public:
-  static constexpr size_t kMaxAttributedExpansions = 1000;
-  static constexpr size_t kMaxAttributedLength = 1 << 16;
+  static constexpr size_t kMaxAttributedExpansions = 256;
+  static constexpr size_t kMaxAttributedLength = 1 << 14;
 
   static const std::string& leftDelimiter();
   static const std::string& rightDelimiter();

@@ -127,8 +127,11 @@ TEST(LumoTextKitParsing, ShortcutsBecomeSpacersOfBoundedWidth) {
       {"<img src=a width=100%>", "<image src=a width=100%>" + kFeff + std::string(720, '.') + "</image>"},
       {"<w10><w10>", "<space width=36>" + kFeff + dots36 + "</space><space width=36>" + kFeff + dots36 + "</space>"},
       {"<h> <hr> <w1 <img", "<h> <hr> <w1 <img"},
-      // Far wider than any screen: cut at the widest gap.
-      {"<w99999999999999999999999>", "<space width=7373>" + kFeff + std::string(7373, '.') + "</space>"},
+      // The gaps of one text share a bounded width: later ones get what is left.
+      {"<w99999999999999999999999>", "<space width=29489>" + kFeff + std::string(29489, '.') + "</space>"},
+      {"<w8000><w8000><img width=9>",
+       "<space width=28798>" + kFeff + std::string(28798, '.') + "</space><space width=692>" + kFeff +
+           std::string(692, '.') + "</space><image width=9>" + kFeff + " </image>"},
   };
   for (const Case& c : cases) EXPECT_EQ(LumoTextKit::textPreTreatment(c.markup, 200), c.rewritten) << c.markup;
 }
