@@ -8,14 +8,17 @@
 // Thread-safe (the text kit reads its table while it renders on a global queue); nothing throws.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/util/grv_object_verifier.h"
 
 class GRVFunctionRegistry {
  public:
@@ -35,3 +38,19 @@ class GRVFunctionRegistry {
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
 };
+
+// Makes method of Owner, which takes the one dictionary a registry hands over, callable by
+// selector (ns::Object::perform); a method that answers nothing answers nil.
+template <class Owner, class Method>
+void addDictionaryMethod(const char* selector, Method method) {
+  Owner::staticClass().addMethod(selector, [method](ns::Object& self, const ns::Array& arguments) {
+    ns::Dictionary argument = arguments.empty() ? ns::Dictionary() : GRVObjectVerifier::toDictionary(arguments[0]);
+    auto& owner = static_cast<Owner&>(self);
+    if constexpr (std::is_void_v<std::invoke_result_t<Method, Owner&, const ns::Dictionary&>>) {
+      std::invoke(method, owner, argument);
+      return ns::Value();
+    } else {
+      return ns::Value(std::invoke(method, owner, argument));
+    }
+  });
+}

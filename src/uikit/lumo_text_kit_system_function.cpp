@@ -8,6 +8,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/text_attributes.h"
 #include "platform/ui/text_view.h"
+#include "src/uikit/grv_function_registry.h"
 #include "src/uikit/grv_image_view.h"
 #include "src/uikit/grv_text_kit.h"
 #include "src/uikit/lumo_text_kit.h"
@@ -62,15 +63,7 @@ ns::Value helvetica(double size) { return ui::fontValue(ui::Font::fontWithName("
 
 std::shared_ptr<LumoTextKitSystemFunction> LumoTextKitSystemFunction::shareInstance() {
   static const std::shared_ptr<LumoTextKitSystemFunction> shared = [] {
-    for (const Method& m : kMethods) {
-      TagFunction function = m.function;
-      staticClass().addMethod(m.selector, [function](ns::Object& self, const ns::Array& arguments) {
-        if (!arguments.empty()) {
-          (static_cast<LumoTextKitSystemFunction&>(self).*function)(GRVObjectVerifier::toDictionary(arguments[0]));
-        }
-        return ns::Value();
-      });
-    }
+    for (const Method& m : kMethods) addDictionaryMethod<LumoTextKitSystemFunction>(m.selector, m.function);
     return std::make_shared<LumoTextKitSystemFunction>();
   }();
   return shared;

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/utf16.h"
+#include "src/uikit/grv_function_registry.h"
 #include "src/uikit/mold.h"
 #include "src/util/grv_object_verifier.h"
 
@@ -134,13 +135,7 @@ bool isSingleFloatingFormat(std::string_view format) {
 
 std::shared_ptr<Mold_SystemFunction> Mold_SystemFunction::shareInstance() {
   static const std::shared_ptr<Mold_SystemFunction> shared = [] {
-    for (const Registration& r : kModifiers) {
-      Modifier method = r.method;
-      staticClass().addMethod(r.selector, [method](ns::Object& self, const ns::Array& arguments) {
-        ns::Dictionary argument = arguments.empty() ? ns::Dictionary() : GRVObjectVerifier::toDictionary(arguments[0]);
-        return (static_cast<Mold_SystemFunction&>(self).*method)(argument);
-      });
-    }
+    for (const Registration& r : kModifiers) addDictionaryMethod<Mold_SystemFunction>(r.selector, r.method);
     return std::make_shared<Mold_SystemFunction>();
   }();
   return shared;
