@@ -33,6 +33,23 @@ void TextView::setFont(const Font& f) {
   setNeedsDisplay();
 }
 
+void TextView::setTextAlignment(TextAlignment a) {
+  alignment_ = a;
+  setNeedsDisplay();
+}
+
+ns::Attributes TextView::typingAttributes() const {
+  if (!isFirstResponder()) return {};
+  if (typingAttributes_) return *typingAttributes_;
+  ns::Attributes attributes{{kFontAttributeName, fontValue(font_)}, {kForegroundColorAttributeName, colorValue(textColor_)}};
+  if (alignment_ != TextAlignment::Left) {
+    ParagraphStyle style;
+    style.alignment = alignment_;
+    attributes.set(kParagraphStyleAttributeName, paragraphStyleValue(style));
+  }
+  return attributes;
+}
+
 void TextView::setEditable(bool e) {
   editable_ = e;
   if (!e && isFirstResponder()) resignFirstResponder();
@@ -63,6 +80,7 @@ bool TextView::resignFirstResponder() {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
   if (!View::resignFirstResponder()) return false;
+  typingAttributes_.reset();
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   ns::NotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, keep);
   return true;
