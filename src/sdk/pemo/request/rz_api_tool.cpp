@@ -6,6 +6,7 @@
 
 #include "platform/device/device_facts.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/number_value.h"
 #include "platform/foundation/random.h"
 #include "platform/foundation/utf16.h"
 #include "platform/ui/application.h"
@@ -71,13 +72,12 @@ float RzApiTool::systemVersion() {
 
 ns::Dictionary RzApiTool::SDKInfo() {
   const std::string version = ui::Device::currentDevice()->systemVersion();
-  const long major = std::strtol(version.c_str(), nullptr, 10);
   return ns::Dictionary{
       {kSDKInfoKeySDKV, kSDKInfoSDKVersion},
       {kSDKInfoKeySDKP, kSDKInfoSDKPlatform},
       {kSDKInfoKeyStatusOS, version},
       {kSDKInfoKeyStatusMachine, VAVIRUdeviceMachine()},
-      {kSDKInfoKeyStatusVersion, std::to_string(static_cast<int32_t>(major))},
+      {kSDKInfoKeyStatusVersion, std::to_string(ns::intValue(ns::Value(version)))},
   };
 }
 
