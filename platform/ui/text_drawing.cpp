@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/foundation/utf16.h"
+#include "platform/ui/text_attributes.h"
 #include "platform/ui/text_metrics.h"
 
 namespace ui {
@@ -12,6 +13,12 @@ namespace {
 // Glyph boxes cover this share of the advance, so neighbouring characters stay apart.
 constexpr double kInk = 0.8;
 constexpr double kCapHeight = 0.7;
+
+bool isBlank(const std::u16string& units) {
+  if (units.empty()) return true;
+  char16_t c = units.front();
+  return c == u' ' || c == 0xA0 || c == 0x3000;
+}
 }  // namespace
 
 gfx::GlyphRun layoutGlyphs(std::string_view text, const Font& font, const gfx::Rect& rect, TextAlignment alignment,
@@ -56,6 +63,37 @@ void drawText(gfx::Context& context, std::string_view text, const Font& font, co
   context.setFillColor(color);
   context.drawGlyphs(layoutGlyphs(text, font, rect, alignment, maxLines));
   context.restoreGState();
+}
+
+void drawLine(gfx::Context& context, const Line& line, double x, double baseline,
+              const std::optional<gfx::Color>& color) {
+  for (const GlyphRun& run : line.glyphRuns()) {
+    const gfx::Color ink = color ? *color : foregroundColorOf(run.attributes);
+    const double runBaseline = baseline - run.baselineOffset;
+    gfx::GlyphRun glyphs;
+    for (const Glyph& glyph : run.glyphs) {
+      glyphs.text += ns::utf16::toUtf8(glyph.units);
+      if (glyph.advance <= 0 || isBlank(glyph.units)) continue;
+      const double height = run.font.capHeight();
+      glyphs.boxes.push_back(gfx::Rect(x + glyph.x, runBaseline - height, glyph.advance * kInk, height));
+    }
+    context.saveGState();
+    context.setFillColor(ink);
+    context.drawGlyphs(glyphs);
+    const ns::Value* underline = run.attributes.find(kUnderlineStyleAttributeName);
+    if (underline && underline->int64Value() != 0 && run.width > 0) {
+      context.fillRect(gfx::Rect(x + run.x, runBaseline - run.font.underlinePosition(), run.width,
+                                 run.font.underlineThickness()));
+    }
+    context.restoreGState();
+  }
+}
+
+void drawFrame(gfx::Context& context, const Frame& frame, gfx::Point origin) {
+  for (size_t i = 0; i < frame.lines().size(); ++i) {
+    const gfx::Point baseline = frame.baselineOrigin(i);
+    drawLine(context, frame.lines()[i], origin.x + baseline.x, origin.y + baseline.y);
+  }
 }
 
 }  // namespace ui

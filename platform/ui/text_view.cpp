@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/foundation/notification_center.h"
+#include "platform/ui/text_attributes.h"
 #include "platform/ui/text_metrics.h"
 
 namespace ui {
@@ -18,6 +19,23 @@ void TextView::setText(std::string text) {
 void TextView::setFont(const Font& f) {
   font_ = f;
   setNeedsDisplay();
+}
+
+void TextView::setTextAlignment(TextAlignment a) {
+  alignment_ = a;
+  setNeedsDisplay();
+}
+
+ns::Attributes TextView::typingAttributes() const {
+  if (!isFirstResponder()) return {};
+  if (typingAttributes_) return *typingAttributes_;
+  ns::Attributes attributes{{kFontAttributeName, fontValue(font_)}, {kForegroundColorAttributeName, colorValue(textColor_)}};
+  if (alignment_ != TextAlignment::Left) {
+    ParagraphStyle style;
+    style.alignment = alignment_;
+    attributes.set(kParagraphStyleAttributeName, paragraphStyleValue(style));
+  }
+  return attributes;
 }
 
 void TextView::setEditable(bool e) {
@@ -50,6 +68,7 @@ bool TextView::resignFirstResponder() {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
   if (!View::resignFirstResponder()) return false;
+  typingAttributes_.reset();
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   ns::NotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, keep);
   return true;

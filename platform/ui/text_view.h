@@ -4,14 +4,19 @@
 // the delegate, then tell it of the change and post UITextViewTextDidChangeNotification; setting
 // text directly does neither, as on the platform.
 //
+// While editing, typing attributes say how typed text looks: those set last, else the view's font,
+// colour and (when not left) alignment; they are forgotten when editing ends.
+//
 // Ranges count UTF-16 code units and are clamped to the text. The delegate is held weakly.
 // Threads: main thread only.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/foundation/utf16.h"
+#include "platform/text/attributed_string.h"
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
 #include "platform/ui/text_field.h"
@@ -52,7 +57,8 @@ class TextView : public ScrollView {
   const gfx::Color& textColor() const { return textColor_; }
   void setTextColor(const gfx::Color& c) { textColor_ = c; }
   TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment a) { alignment_ = a; }
+  // Redraws.
+  void setTextAlignment(TextAlignment a);
   bool isEditable() const { return editable_; }
   void setEditable(bool e);
   bool isSelectable() const { return selectable_; }
@@ -60,6 +66,12 @@ class TextView : public ScrollView {
   // 8 points above and below by default.
   gfx::EdgeInsets textContainerInset() const { return textContainerInset_; }
   void setTextContainerInset(gfx::EdgeInsets i) { textContainerInset_ = i; }
+  // The text container's blank margin at each end of a line: 5 points, as on the platform.
+  double lineFragmentPadding() const { return lineFragmentPadding_; }
+  void setLineFragmentPadding(double padding) { lineFragmentPadding_ = padding; }
+  // Empty when not editing.
+  ns::Attributes typingAttributes() const;
+  void setTypingAttributes(ns::Attributes attributes) { typingAttributes_ = std::move(attributes); }
   ns::utf16::Range selectedRange() const { return selection_; }
   // Clamped to the text; tells the delegate.
   void setSelectedRange(ns::utf16::Range range);
@@ -78,7 +90,7 @@ class TextView : public ScrollView {
 
   // The keyboard: typing replaces the selection, deleting removes the selection or the character
   // before it. False when not editable or the delegate refused.
-  bool insertText(const std::string& text);
+  virtual bool insertText(const std::string& text);
   bool deleteBackward();
   bool replaceText(ns::utf16::Range range, const std::string& replacement);
 
@@ -94,6 +106,8 @@ class TextView : public ScrollView {
   bool editable_ = true;
   bool selectable_ = true;
   gfx::EdgeInsets textContainerInset_{8, 0, 8, 0};
+  double lineFragmentPadding_ = 5;
+  std::optional<ns::Attributes> typingAttributes_;
   ns::utf16::Range selection_;
   KeyboardType keyboardType_ = KeyboardType::Default;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;

@@ -11,6 +11,7 @@
 
 #include "platform/graphics/context.h"
 #include "platform/ui/text_attributes.h"
+#include "platform/ui/text_drawing.h"
 #include "src/uikit/atl_attributed_label.h"
 
 namespace {
@@ -19,16 +20,7 @@ constexpr double kUnlimitedHeight = 100000;
 // Wrapped text needs more width than its one-line width suggests; the label measures with this
 // allowance before it shrinks fonts.
 constexpr double kWrappingAllowance = 1.1557273497909217;  // pi / e
-// Glyph boxes as the kit's text drawing makes them: most of the advance wide, cap height high.
-constexpr double kInk = 0.8;
-
 gfx::Size roundUp(gfx::Size size) { return gfx::Size{std::ceil(size.width), std::ceil(size.height)}; }
-
-bool isBlank(const std::u16string& units) {
-  if (units.empty()) return true;
-  char16_t c = units.front();
-  return c == u' ' || c == 0xA0 || c == 0x3000;
-}
 
 // The drawn truncation type for the label's line break mode, or nullopt when it does not truncate.
 std::optional<ui::TruncationType> truncationFor(ui::LineBreakMode mode, size_t drawnLines) {
@@ -57,32 +49,6 @@ struct Placement {
   double bottom = 0;
   double down(double yUp) const { return bottom - yUp; }
 };
-
-// One line's glyphs as boxes, and underlines where the runs ask for them. colour, when given,
-// paints everything (a shadow).
-void drawLine(gfx::Context& context, const ui::Line& line, double x, double baseline,
-              const std::optional<gfx::Color>& color) {
-  for (const ui::GlyphRun& run : line.glyphRuns()) {
-    const gfx::Color ink = color ? *color : ui::foregroundColorOf(run.attributes);
-    const double runBaseline = baseline - run.baselineOffset;
-    gfx::GlyphRun glyphs;
-    for (const ui::Glyph& glyph : run.glyphs) {
-      glyphs.text += ns::utf16::toUtf8(glyph.units);
-      if (glyph.advance <= 0 || isBlank(glyph.units)) continue;
-      const double height = run.font.capHeight();
-      glyphs.boxes.push_back(gfx::Rect(x + glyph.x, runBaseline - height, glyph.advance * kInk, height));
-    }
-    context.saveGState();
-    context.setFillColor(ink);
-    context.drawGlyphs(glyphs);
-    const ns::Value* underline = run.attributes.find(ui::kUnderlineStyleAttributeName);
-    if (underline && underline->int64Value() != 0 && run.width > 0) {
-      context.fillRect(gfx::Rect(x + run.x, runBaseline - run.font.underlinePosition(), run.width,
-                                 run.font.underlineThickness()));
-    }
-    context.restoreGState();
-  }
-}
 
 double numberOf(const ns::Attributes& attributes, const char* key) {
   const ns::Value* value = attributes.find(key);
@@ -403,8 +369,8 @@ void ATLAttributedLabel::drawFramesetter(gfx::Context& context, const ui::Frames
 
   auto draw = [&](const ui::Line& line, double x, double baselineUp) {
     const double baseline = at.down(baselineUp);
-    if (shadow) drawLine(context, line, at.left + x + shadow->offset.width, baseline + shadow->offset.height, shadow->color);
-    drawLine(context, line, at.left + x, baseline, std::nullopt);
+    if (shadow) ui::drawLine(context, line, at.left + x + shadow->offset.width, baseline + shadow->offset.height, shadow->color);
+    ui::drawLine(context, line, at.left + x, baseline, std::nullopt);
   };
 
   for (size_t i = 0; i < count; ++i) {

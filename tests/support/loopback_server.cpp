@@ -53,6 +53,10 @@ void shutDownConnection(int localPort, int remotePort) {
   closedir(dir);
 }
 
+// The library takes multipart form bodies apart before a handler sees them, leaving no body to
+// log; while the body is read, their Content-Type waits under this name instead.
+constexpr const char* kHiddenContentType = "X-Loopback-Hidden-Content-Type";
+
 }  // namespace
 
 std::optional<std::string> LoopbackRequest::header(std::string_view name) const {
@@ -116,7 +120,13 @@ LoopbackReply LoopbackServer::State::serve(const httplib::Request& request) {
 
 void LoopbackServer::State::answer(const httplib::Request& request, httplib::Response& response) {
   // Compressing would change the scripted bytes; the request is the library's own local object.
-  const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+  auto& headers = const_cast<httplib::Request&>(request).headers;
+  headers.erase("Accept-Encoding");
+  if (auto hidden = headers.find(kHiddenContentType); hidden != headers.end()) {
+    std::string type = hidden->second;
+    headers.erase(hidden);
+    headers.emplace("Content-Type", std::move(type));
+  }
   LoopbackReply reply = serve(request);
 
   std::unique_lock lock(mutex);
@@ -159,6 +169,15 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
   std::signal(SIGPIPE, SIG_IGN);
   State& s = *state_;
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
+  s.server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    if (request.is_multipart_form_data()) {
+      auto& headers = const_cast<httplib::Request&>(request).headers;
+      auto type = headers.find("Content-Type");
+      headers.emplace(kHiddenContentType, type->second);
+      headers.erase(type);
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
   s.server.Get(".*", handler);
   s.server.Post(".*", handler);
   s.server.Put(".*", handler);

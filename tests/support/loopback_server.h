@@ -21,7 +21,7 @@ struct LoopbackRequest {
   std::string path;   // as sent, without the query
   std::string query;  // the text after "?", empty when none
   LoopbackHeaders headers;
-  std::string body;
+  std::string body;  // as sent, multipart form bodies included
 
   // The first field of that name, compared without case.
   std::optional<std::string> header(std::string_view name) const;
