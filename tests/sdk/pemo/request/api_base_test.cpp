@@ -7,6 +7,7 @@
 #include "platform/device/device_facts.h"
 #include "platform/ui/device.h"
 #include "src/sdk/pemo/request/api_base.h"
+#include "src/sdk/pemo/request/rezidar_hosts.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/main_loop.h"
 
@@ -88,6 +89,7 @@ class APIBaseTest : public qmtest::MainLoopTest {
     dev::DeviceFacts::shared().setMachine("iPhone6,1");
   }
   ~APIBaseTest() override {
+    RezidarHosts::resetForTesting();
     ui::Device::resetForTesting();
     dev::DeviceFacts::resetForTesting();
   }
@@ -100,6 +102,21 @@ class APIBaseTest : public qmtest::MainLoopTest {
   std::shared_ptr<APIResponse> awaitResponse(RecordingTarget& target) {
     EXPECT_TRUE(pumpUntil([&] { return !target.responses.empty(); }));
     return target.responses.empty() ? nullptr : target.responses.front();
+  }
+
+  // A call with a CGI request whose reply the server holds until released.
+  struct HeldCall {
+    std::shared_ptr<APIBase> api;
+    std::shared_ptr<RecordingCGIRequest> cgi;
+    std::shared_ptr<RezidarRequest> request;
+  };
+  HeldCall startHeldCall(const std::shared_ptr<RecordingTarget>& target) {
+    server_.reply("GET", "/v3/slow", LoopbackReply::held());
+    HeldCall held{call(target), std::make_shared<RecordingCGIRequest>(), nullptr};
+    held.api->setCgiRequest(held.cgi);
+    held.request = held.api->openUrl(server_.url("/v3/slow"), std::nullopt, std::nullopt, std::nullopt, {});
+    EXPECT_TRUE(server_.waitForHeld(1));
+    return held;
   }
 
   qmtest::LoopbackServer server_;
@@ -213,6 +230,7 @@ TEST_F(APIBaseTest, AClosedPortArrivesAsAFailure) {
 }
 
 TEST_F(APIBaseTest, AMissingPermissionIsOfferedToTheFacade) {
+  RezidarHosts::setOpenAPIOrigin(*RezidarOrigin::fromText(server_.baseURL()));
   server_.reply("GET", "/v3/user/set_user_face", LoopbackReply::text("{\"ret\":100030,\"msg\":\"no right\"}"));
   for (bool answer : {false, true}) {
     auto facade = std::make_shared<RecordingFacade>();
@@ -220,7 +238,7 @@ TEST_F(APIBaseTest, AMissingPermissionIsOfferedToTheFacade) {
     auto api = call(facade);
     facade->calls[std::to_string(api->seq())] = api;
     const std::string seq = std::to_string(api->seq());
-    api->openUrl(server_.url("/v3/user/set_user_face"), std::string("t"), std::string("o"), std::string("1"), {});
+    api->openUrl(RezidarHosts::openAPIURL("v3/user/set_user_face"), std::string("t"), std::string("o"), std::string("1"), {});
     api.reset();  // the facade's table holds the call
     ASSERT_TRUE(pumpUntil([&] { return !facade->asked.empty(); }));
     EXPECT_EQ(facade->asked.at(0), (std::vector<std::string>{"set_user_face"}));
@@ -249,6 +267,17 @@ TEST_F(APIBaseTest, AMissingPermissionIsOfferedToTheFacade) {
   EXPECT_EQ(facade->deleted.at(0), std::to_string(silent->seq()));
 }
 
+TEST_F(APIBaseTest, TheAPIOriginIsConfiguration) {
+  EXPECT_EQ(RezidarHosts::openAPIURL("/user/set_user_face"), "https://openapi.pemo.invalid/user/set_user_face");
+  const auto loopback = RezidarOrigin::fromText("http://127.0.0.1:8123/ignored?x=1");
+  ASSERT_TRUE(loopback);
+  EXPECT_EQ(loopback->text(), "http://127.0.0.1:8123");
+  EXPECT_EQ(RezidarOrigin::fromText("http://[::1]:80")->text(), "http://[::1]:80");
+  EXPECT_FALSE(RezidarOrigin::fromText("no origin"));
+  RezidarHosts::setOpenAPIOrigin(*loopback);
+  EXPECT_EQ(RezidarHosts::openAPIURL("oauth2.0/m_me"), "http://127.0.0.1:8123/oauth2.0/m_me");
+}
+
 TEST_F(APIBaseTest, PermissionOfAURL) {
   const std::pair<std::optional<std::string>, std::optional<std::string>> cases[] = {
       {"https://openapi.example.invalid/v3/user/set_user_face", "set_user_face"},
@@ -264,14 +293,9 @@ TEST_F(APIBaseTest, PermissionOfAURL) {
 }
 
 TEST_F(APIBaseTest, ACancelledCallReportsNothing) {
-  server_.reply("GET", "/v3/slow", LoopbackReply::held());
   auto target = std::make_shared<RecordingTarget>();
-  auto api = call(target);
-  auto cgi = std::make_shared<RecordingCGIRequest>();
-  api->setCgiRequest(cgi);
-  auto request = api->openUrl(server_.url("/v3/slow"), std::nullopt, std::nullopt, std::nullopt, {});
+  auto [api, cgi, request] = startHeldCall(target);
   EXPECT_EQ(cgi->log, (std::vector<std::string>{"cancel"}));
-  ASSERT_TRUE(server_.waitForHeld(1));
   EXPECT_TRUE(request->loading());
   api->cancel();
   EXPECT_FALSE(request->loading());
@@ -288,13 +312,8 @@ TEST_F(APIBaseTest, ACancelledCallReportsNothing) {
 }
 
 TEST_F(APIBaseTest, ACallItsHolderLetGoOfReportsNothingAndFreesItsCGIRequest) {
-  server_.reply("GET", "/v3/slow", LoopbackReply::held());
   auto target = std::make_shared<RecordingTarget>();
-  auto api = call(target);
-  auto cgi = std::make_shared<RecordingCGIRequest>();
-  api->setCgiRequest(cgi);
-  auto request = api->openUrl(server_.url("/v3/slow"), std::nullopt, std::nullopt, std::nullopt, {});
-  ASSERT_TRUE(server_.waitForHeld(1));
+  auto [api, cgi, request] = startHeldCall(target);
   api.reset();
   EXPECT_EQ(cgi->log, (std::vector<std::string>{"cancel", "key nil", "oauth nil"}));
   server_.releaseHeld();
