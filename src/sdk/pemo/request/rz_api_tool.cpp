@@ -98,7 +98,7 @@ bool RzApiTool::isRegistSchemeInfoPlistFile(const std::optional<std::string>& sc
 
 std::optional<std::string> RzApiTool::jsIsRegistSchemeInfoPlistFile(const ns::Value& dictionary) {
   const ns::Value& schema = dictionary[kAppSchemaKey];
-  if (schema.isNothing()) return std::nullopt;
+  if (schema.isNil()) return std::nullopt;
   const std::string* text = schema.asString();
   return isRegistSchemeInfoPlistFile(text ? std::optional<std::string>(*text) : std::nullopt) ? "YES" : "NO";
 }

@@ -125,6 +125,7 @@ TEST_F(RzApiToolDevice, RegisteredSchemesAndTheWindowCustomisation) {
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", "rezidar100"}})), "YES");
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", "tencent"}})), "NO");
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", 5}})), "NO");
+  EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", ns::Value::null()}})), "NO");
   EXPECT_FALSE(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"scheme", "rezidar100"}})));
   EXPECT_FALSE(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value("rezidar100")));
 
