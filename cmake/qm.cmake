@@ -14,7 +14,9 @@ if(QM_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     message(FATAL_ERROR "QM_FUZZ needs clang (configure with -DCMAKE_CXX_COMPILER=clang++)")
   endif()
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  # The same objects serve the tests, the benchmarks and the fuzz targets: one build instead of two.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -50,8 +52,14 @@ function(qm_test name)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  # GoogleTest's headers are most of what a small test file costs to compile.
+  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  set(labels ${ARG_LABEL})
+  if(QM_TSAN)
+    list(APPEND labels tsan)
+  endif()
   gtest_discover_tests(${name}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS "${labels}"
     DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
@@ -63,14 +71,17 @@ function(qm_fuzz name)
   cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set(replay ${name})
   if(QM_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    # libFuzzer replays a folder once and stops when told to run nothing new.
+    list(APPEND replay -runs=0)
   else()
     target_link_libraries(${name} PRIVATE qm_fuzz_driver)
-    if(QM_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
-      add_test(NAME fuzz_seeds_${name} COMMAND ${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
-      set_tests_properties(fuzz_seeds_${name} PROPERTIES LABELS fuzz)
-    endif()
+  endif()
+  if(QM_TESTS AND EXISTS ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    add_test(NAME fuzz_seeds_${name} COMMAND ${replay} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
+    set_tests_properties(fuzz_seeds_${name} PROPERTIES LABELS fuzz)
   endif()
   set_property(GLOBAL APPEND PROPERTY QM_FUZZ_TARGETS ${name})
 endfunction()

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config python3
+  cmake ninja-build g++ clang-16 libclang-rt-16-dev pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libleveldb-dev libsqlite3-dev zlib1g-dev libminizip-dev
   libssl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev libicu-dev

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,5 +15,7 @@ inline Data dataFromString(std::string_view text) { return Data(text.begin(), te
 inline std::string stringFromData(const Data& data) { return std::string(data.begin(), data.end()); }
 // Lower-case hexadecimal, two digits a byte.
 std::string hexString(const Data& data);
+// The whole regular file at path; nullopt when it is missing, not a regular file or unreadable.
+std::optional<Data> dataWithContentsOfFile(const std::string& path);
 
 }  // namespace ns

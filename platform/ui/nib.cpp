@@ -1,241 +1,265 @@
 #include "platform/ui/nib.h"
 
-#include <nlohmann/json.hpp>
-
-#include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
+#include <cctype>
 
-#include "platform/foundation/bundle.h"
-#include "platform/ui/activity_indicator_view.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/utf16.h"
+#include "platform/graphics/image.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
-#include "platform/ui/page_control.h"
-#include "platform/ui/scroll_view.h"
-#include "platform/ui/search_bar.h"
-#include "platform/ui/table_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
-#include "platform/ui/view_controller.h"
-#include "platform/ui/web_view.h"
 
 namespace ui {
 
 namespace {
 
-using Json = nlohmann::json;
-
+// Far larger than any hand-written view tree; keeps a damaged file from being read whole.
+constexpr size_t kMaxNibBytes = 1 << 20;
 constexpr int kMaxDepth = 64;
-constexpr size_t kMaxViews = 10000;
 
-// The classes a nib may name without any code having touched them yet.
-void registerPlatformClasses() {
-  static const bool once = [] {
-    for (const ns::Class* c : {&View::staticClass(), &Label::staticClass(), &Button::staticClass(),
-                               &ImageView::staticClass(), &TextField::staticClass(), &TextView::staticClass(),
-                               &ScrollView::staticClass(), &TableView::staticClass(), &SearchBar::staticClass(),
-                               &PageControl::staticClass(), &ActivityIndicatorView::staticClass(),
-                               &WebView::staticClass(), &Control::staticClass()}) {
-      (void)c;
-    }
-    return true;
-  }();
-  (void)once;
-}
-
-struct LoadError {
+// Where a load stops: the first fault found; every step after it does nothing.
+struct Fault {
   std::string message;
+  bool operator()(std::string text) {
+    if (message.empty()) message = std::move(text);
+    return false;
+  }
+  explicit operator bool() const { return !message.empty(); }
 };
 
-[[noreturn]] void fail(const std::string& where, const std::string& what) { throw LoadError{where + ": " + what}; }
+// The nib's JSON: the strict grammar (RFC 8259), nothing more, because nibs are our own files and a
+// typo should stop the load rather than be guessed around.
+class JsonReader {
+ public:
+  JsonReader(std::string_view text, Fault& fault) : text_(text), fault_(fault) {}
 
-double number(const Json& j, const std::string& where) {
-  if (!j.is_number()) fail(where, "expects a number");
-  return j.get<double>();
-}
-
-bool flag(const Json& j, const std::string& where) {
-  if (!j.is_boolean()) fail(where, "expects true or false");
-  return j.get<bool>();
-}
-
-std::string text(const Json& j, const std::string& where) {
-  if (!j.is_string()) fail(where, "expects a text");
-  return j.get<std::string>();
-}
-
-std::vector<double> numbers(const Json& j, size_t count, const std::string& where) {
-  if (!j.is_array() || j.size() != count) fail(where, "expects " + std::to_string(count) + " numbers");
-  std::vector<double> out;
-  for (const auto& e : j) out.push_back(number(e, where));
-  return out;
-}
-
-gfx::Rect rect(const Json& j, const std::string& where) {
-  auto v = numbers(j, 4, where);
-  return gfx::Rect(v[0], v[1], v[2], v[3]);
-}
-
-gfx::EdgeInsets insets(const Json& j, const std::string& where) {
-  auto v = numbers(j, 4, where);
-  return gfx::EdgeInsets{v[0], v[1], v[2], v[3]};
-}
-
-gfx::Color color(const Json& j, const std::string& where) {
-  if (j.is_array()) {
-    auto v = numbers(j, 4, where);
-    return gfx::Color::rgba(v[0], v[1], v[2], v[3]);
+  ns::Value document() {
+    ns::Value value = parse(0);
+    skipSpace();
+    if (!fault_ && pos_ != text_.size()) failHere("text after the document");
+    return fault_ ? ns::Value() : value;
   }
-  std::string hex = text(j, where);
-  if (hex.size() >= 1 && hex[0] == '#') hex.erase(0, 1);
-  if ((hex.size() != 6 && hex.size() != 8) ||
-      !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c) != 0; })) {
-    fail(where, "expects a colour \"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a]");
+
+ private:
+  ns::Value failHere(const std::string& what) {
+    fault_(what + " at byte " + std::to_string(pos_));
+    pos_ = text_.size();
+    return {};
   }
-  auto byte = [&](size_t i) { return std::stoi(hex.substr(i, 2), nullptr, 16) / 255.0; };
-  return gfx::Color::rgba(byte(0), byte(2), byte(4), hex.size() == 8 ? byte(6) : 1.0);
+
+  void skipSpace() {
+    while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\n' || text_[pos_] == '\r')) ++pos_;
+  }
+
+  bool consume(std::string_view word) {
+    if (text_.substr(pos_, word.size()) != word) return false;
+    pos_ += word.size();
+    return true;
+  }
+
+  ns::Value parse(int depth) {
+    if (fault_) return {};
+    if (depth > kMaxDepth) return failHere("nesting too deep");
+    skipSpace();
+    if (pos_ >= text_.size()) return failHere("unexpected end");
+    char c = text_[pos_];
+    if (c == '{') return object(depth);
+    if (c == '[') return array(depth);
+    if (c == '"') return string();
+    if (consume("true")) return ns::Value(true);
+    if (consume("false")) return ns::Value(false);
+    if (consume("null")) return ns::Value::null();
+    return number();
+  }
+
+  ns::Value object(int depth) {
+    ++pos_;
+    ns::Dictionary dictionary;
+    skipSpace();
+    if (consume("}")) return ns::Value(std::move(dictionary));
+    while (!fault_) {
+      skipSpace();
+      if (pos_ >= text_.size() || text_[pos_] != '"') return failHere("expected a key");
+      ns::Value key = string();
+      skipSpace();
+      if (!consume(":")) return failHere("expected ':'");
+      ns::Value value = parse(depth + 1);
+      if (dictionary.contains(key)) return failHere("key \"" + key.stringValue() + "\" given twice");
+      dictionary.set(std::move(key), std::move(value));
+      skipSpace();
+      if (consume("}")) return ns::Value(std::move(dictionary));
+      if (!consume(",")) return failHere("expected ',' or '}'");
+    }
+    return {};
+  }
+
+  ns::Value array(int depth) {
+    ++pos_;
+    ns::Array items;
+    skipSpace();
+    if (consume("]")) return ns::Value(std::move(items));
+    while (!fault_) {
+      items.push_back(parse(depth + 1));
+      skipSpace();
+      if (consume("]")) return ns::Value(std::move(items));
+      if (!consume(",")) return failHere("expected ',' or ']'");
+    }
+    return {};
+  }
+
+  // One \u escape's four digits, or -1.
+  long hex4() {
+    if (text_.size() - pos_ < 4) return -1;
+    long v = 0;
+    for (size_t i = 0; i < 4; ++i) {
+      char h = text_[pos_ + i];
+      if (!std::isxdigit(static_cast<unsigned char>(h))) return -1;
+      v = v * 16 + (h <= '9' ? h - '0' : (h | 0x20) - 'a' + 10);
+    }
+    pos_ += 4;
+    return v;
+  }
+
+  ns::Value string() {
+    ++pos_;
+    std::string out;
+    while (true) {
+      if (pos_ >= text_.size()) return failHere("unterminated string");
+      char c = text_[pos_++];
+      if (c == '"') break;
+      if (static_cast<unsigned char>(c) < 0x20) return failHere("control character in a string");
+      if (c != '\\') {
+        out.push_back(c);
+        continue;
+      }
+      if (pos_ >= text_.size()) return failHere("unterminated string");
+      char e = text_[pos_++];
+      static constexpr std::string_view kEscapes = "\"\"\\\\//b\bf\fn\nr\rt\t";
+      size_t at = e == 'u' ? std::string_view::npos : kEscapes.find(e);
+      if (at != std::string_view::npos && at % 2 == 0) {
+        out.push_back(kEscapes[at + 1]);
+        continue;
+      }
+      if (e != 'u') return failHere("bad escape");
+      long cp = hex4();
+      if (cp < 0) return failHere("bad \\u escape");
+      if (ns::utf16::isHighSurrogate(static_cast<char16_t>(cp))) {
+        long low = consume("\\u") ? hex4() : -1;
+        if (low < 0 || !ns::utf16::isLowSurrogate(static_cast<char16_t>(low))) return failHere("unpaired surrogate");
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+      } else if (ns::utf16::isLowSurrogate(static_cast<char16_t>(cp))) {
+        return failHere("unpaired surrogate");
+      }
+      ns::utf16::appendUtf8(out, static_cast<char32_t>(cp));
+    }
+    if (!ns::utf16::isValidUtf8(out)) return failHere("a string that is not UTF-8");
+    return ns::Value(std::move(out));
+  }
+
+  ns::Value number() {
+    size_t start = pos_;
+    auto digits = [&] {
+      size_t from = pos_;
+      while (pos_ < text_.size() && text_[pos_] >= '0' && text_[pos_] <= '9') ++pos_;
+      return pos_ > from;
+    };
+    consume("-");
+    if (!digits()) return failHere("expected a value");
+    bool integral = true;
+    if (consume(".")) {
+      integral = false;
+      if (!digits()) return failHere("bad number");
+    }
+    if (pos_ < text_.size() && (text_[pos_] == 'e' || text_[pos_] == 'E')) {
+      integral = false;
+      ++pos_;
+      if (!consume("+")) consume("-");
+      if (!digits()) return failHere("bad number");
+    }
+    std::string literal(text_.substr(start, pos_ - start));
+    double value = std::strtod(literal.c_str(), nullptr);
+    if (!std::isfinite(value)) return failHere("number out of range");
+    if (integral && std::fabs(value) < 9.0e15) return ns::Value(static_cast<int64_t>(value));
+    return ns::Value(value);
+  }
+
+  std::string_view text_;
+  Fault& fault_;
+  size_t pos_ = 0;
+};
+
+// --- Typed reads of one view's description; each names the key in its fault and answers a
+// harmless value after one.
+
+double numberOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  if (v.isBool() || !v.isNumber()) return fault("\"" + key + "\" must be a number");
+  return v.doubleValue();
 }
 
-Font font(const Json& j, const std::string& where) {
-  if (!j.is_object() || !j.contains("size")) fail(where, "expects {\"name\": ..., \"size\": ...}");
-  std::string name = j.contains("name") ? text(j["name"], where) : Font::kSystemFontName;
-  return Font::fontWithName(name, number(j["size"], where));
+bool boolOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  if (!v.isBool()) return fault("\"" + key + "\" must be true or false");
+  return v.boolValue();
 }
 
-gfx::ImagePtr picture(const Json& j, const std::string& where) {
-  std::string name = text(j, where);
-  auto image = gfx::Image::imageNamed(name);
-  if (!image) fail(where, "no picture named \"" + name + "\"");
-  return image;
+std::string stringOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  if (!v.isString()) fault("\"" + key + "\" must be a string");
+  return v.stringValue();
 }
 
-template <typename T>
-T& as(View& view, const std::string& where) {
-  auto* typed = dynamic_cast<T*>(&view);
-  if (!typed) fail(where, "does not apply to " + view.className());
-  return *typed;
+gfx::Color colorOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  std::string text = stringOf(v, key, fault);
+  double parts[4] = {0, 0, 0, 255};
+  bool ok = (text.size() == 7 || text.size() == 9) && text[0] == '#';
+  for (size_t i = 1, n = 0; ok && i < text.size(); i += 2, ++n) {
+    char* end = nullptr;
+    std::string pair = text.substr(i, 2);
+    parts[n] = static_cast<double>(std::strtol(pair.c_str(), &end, 16));
+    ok = end == pair.c_str() + 2 && std::isxdigit(static_cast<unsigned char>(pair[0]));
+  }
+  if (!ok) fault("\"" + key + "\" must be #RRGGBB or #RRGGBBAA");
+  return gfx::Color::rgba(parts[0] / 255, parts[1] / 255, parts[2] / 255, parts[3] / 255);
 }
 
-template <typename E>
-E enumeration(const Json& j, const std::string& where) {
-  return static_cast<E>(static_cast<int>(number(j, where)));
+Font fontOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  const ns::Dictionary* d = v.asDictionary();
+  if (!d || d->size() != 2 || !d->contains("name") || !d->contains("size")) {
+    fault("\"" + key + "\" must be {\"name\", \"size\"}");
+    return Font();
+  }
+  return Font::fontWithName(stringOf(d->get("name"), key + ".name", fault), numberOf(d->get("size"), key + ".size", fault));
 }
 
-using Setter = std::function<void(View&, const Json&, const std::string&)>;
+TextAlignment alignmentOf(const ns::Value& v, const std::string& key, Fault& fault) {
+  double a = numberOf(v, key, fault);
+  if (a < 0 || a > 4 || a != std::floor(a)) {
+    fault("\"" + key + "\" must be 0 to 4");
+    a = 0;
+  }
+  return static_cast<TextAlignment>(static_cast<int>(a));
+}
 
-const std::map<std::string, Setter>& setters() {
-  static const std::map<std::string, Setter> table = {
-      {"tag", [](View& v, const Json& j, const std::string& w) { v.setTag(static_cast<int64_t>(number(j, w))); }},
-      {"autoresizingMask",
-       [](View& v, const Json& j, const std::string& w) { v.setAutoresizingMask(static_cast<unsigned>(number(j, w))); }},
-      {"backgroundColor", [](View& v, const Json& j, const std::string& w) { v.setBackgroundColor(color(j, w)); }},
-      {"alpha", [](View& v, const Json& j, const std::string& w) { v.setAlpha(number(j, w)); }},
-      {"hidden", [](View& v, const Json& j, const std::string& w) { v.setHidden(flag(j, w)); }},
-      {"clipsToBounds", [](View& v, const Json& j, const std::string& w) { v.setClipsToBounds(flag(j, w)); }},
-      {"userInteractionEnabled",
-       [](View& v, const Json& j, const std::string& w) { v.setUserInteractionEnabled(flag(j, w)); }},
-      {"contentMode", [](View& v, const Json& j, const std::string& w) { v.setContentMode(enumeration<ContentMode>(j, w)); }},
-      {"tintColor", [](View& v, const Json& j, const std::string& w) { v.setTintColor(color(j, w)); }},
-      {"accessibilityLabel", [](View& v, const Json& j, const std::string& w) { v.setAccessibilityLabel(text(j, w)); }},
-      {"cornerRadius", [](View& v, const Json& j, const std::string& w) { v.layer()->setCornerRadius(number(j, w)); }},
-      {"borderWidth", [](View& v, const Json& j, const std::string& w) { v.layer()->setBorderWidth(number(j, w)); }},
-      {"borderColor", [](View& v, const Json& j, const std::string& w) { v.layer()->setBorderColor(color(j, w)); }},
-      {"enabled", [](View& v, const Json& j, const std::string& w) { as<Control>(v, w).setEnabled(flag(j, w)); }},
-      {"selected", [](View& v, const Json& j, const std::string& w) { as<Control>(v, w).setSelected(flag(j, w)); }},
-      {"text",
-       [](View& v, const Json& j, const std::string& w) {
-         if (auto* label = dynamic_cast<Label*>(&v)) return label->setText(text(j, w));
-         if (auto* field = dynamic_cast<TextField*>(&v)) return field->setText(text(j, w));
-         as<TextView>(v, w).setText(text(j, w));
-       }},
-      {"font",
-       [](View& v, const Json& j, const std::string& w) {
-         if (auto* label = dynamic_cast<Label*>(&v)) return label->setFont(font(j, w));
-         if (auto* field = dynamic_cast<TextField*>(&v)) return field->setFont(font(j, w));
-         if (auto* button = dynamic_cast<Button*>(&v)) return button->titleLabel()->setFont(font(j, w));
-         as<TextView>(v, w).setFont(font(j, w));
-       }},
-      {"textColor",
-       [](View& v, const Json& j, const std::string& w) {
-         if (auto* label = dynamic_cast<Label*>(&v)) return label->setTextColor(color(j, w));
-         if (auto* field = dynamic_cast<TextField*>(&v)) return field->setTextColor(color(j, w));
-         as<TextView>(v, w).setTextColor(color(j, w));
-       }},
-      {"textAlignment",
-       [](View& v, const Json& j, const std::string& w) {
-         auto a = enumeration<TextAlignment>(j, w);
-         if (auto* label = dynamic_cast<Label*>(&v)) return label->setTextAlignment(a);
-         if (auto* field = dynamic_cast<TextField*>(&v)) return field->setTextAlignment(a);
-         as<TextView>(v, w).setTextAlignment(a);
-       }},
-      {"numberOfLines",
-       [](View& v, const Json& j, const std::string& w) {
-         as<Label>(v, w).setNumberOfLines(static_cast<int64_t>(number(j, w)));
-       }},
-      {"lineBreakMode",
-       [](View& v, const Json& j, const std::string& w) { as<Label>(v, w).setLineBreakMode(enumeration<LineBreakMode>(j, w)); }},
-      {"title",
-       [](View& v, const Json& j, const std::string& w) { as<Button>(v, w).setTitle(text(j, w), UIControlStateNormal); }},
-      {"titleColor",
-       [](View& v, const Json& j, const std::string& w) { as<Button>(v, w).setTitleColor(color(j, w), UIControlStateNormal); }},
-      {"image",
-       [](View& v, const Json& j, const std::string& w) {
-         if (auto* button = dynamic_cast<Button*>(&v)) return button->setImage(picture(j, w), UIControlStateNormal);
-         as<ImageView>(v, w).setImage(picture(j, w));
-       }},
-      {"backgroundImage",
-       [](View& v, const Json& j, const std::string& w) {
-         as<Button>(v, w).setBackgroundImage(picture(j, w), UIControlStateNormal);
-       }},
-      {"contentEdgeInsets",
-       [](View& v, const Json& j, const std::string& w) { as<Button>(v, w).setContentEdgeInsets(insets(j, w)); }},
-      {"placeholder", [](View& v, const Json& j, const std::string& w) { as<TextField>(v, w).setPlaceholder(text(j, w)); }},
-      {"borderStyle",
-       [](View& v, const Json& j, const std::string& w) { as<TextField>(v, w).setBorderStyle(enumeration<TextBorderStyle>(j, w)); }},
-      {"keyboardType",
-       [](View& v, const Json& j, const std::string& w) {
-         auto type = enumeration<KeyboardType>(j, w);
-         if (auto* view = dynamic_cast<TextView*>(&v)) return view->setKeyboardType(type);
-         as<TextField>(v, w).setKeyboardType(type);
-       }},
-      {"returnKeyType",
-       [](View& v, const Json& j, const std::string& w) {
-         auto type = enumeration<ReturnKeyType>(j, w);
-         if (auto* view = dynamic_cast<TextView*>(&v)) return view->setReturnKeyType(type);
-         as<TextField>(v, w).setReturnKeyType(type);
-       }},
-      {"secureTextEntry",
-       [](View& v, const Json& j, const std::string& w) { as<TextField>(v, w).setSecureTextEntry(flag(j, w)); }},
-      {"editable", [](View& v, const Json& j, const std::string& w) { as<TextView>(v, w).setEditable(flag(j, w)); }},
-      {"selectable", [](View& v, const Json& j, const std::string& w) { as<TextView>(v, w).setSelectable(flag(j, w)); }},
-      {"contentSize",
-       [](View& v, const Json& j, const std::string& w) {
-         auto s = numbers(j, 2, w);
-         as<ScrollView>(v, w).setContentSize({s[0], s[1]});
-       }},
-      {"pagingEnabled", [](View& v, const Json& j, const std::string& w) { as<ScrollView>(v, w).setPagingEnabled(flag(j, w)); }},
-      {"scrollEnabled", [](View& v, const Json& j, const std::string& w) { as<ScrollView>(v, w).setScrollEnabled(flag(j, w)); }},
-      {"bounces", [](View& v, const Json& j, const std::string& w) { as<ScrollView>(v, w).setBounces(flag(j, w)); }},
-      {"showsHorizontalScrollIndicator",
-       [](View& v, const Json& j, const std::string& w) { as<ScrollView>(v, w).setShowsHorizontalScrollIndicator(flag(j, w)); }},
-      {"showsVerticalScrollIndicator",
-       [](View& v, const Json& j, const std::string& w) { as<ScrollView>(v, w).setShowsVerticalScrollIndicator(flag(j, w)); }},
-      {"rowHeight", [](View& v, const Json& j, const std::string& w) { as<TableView>(v, w).setRowHeight(number(j, w)); }},
-      {"separatorStyle",
-       [](View& v, const Json& j, const std::string& w) {
-         as<TableView>(v, w).setSeparatorStyle(enumeration<TableViewCellSeparatorStyle>(j, w));
-       }},
-  };
-  return table;
+gfx::Rect frameOf(const ns::Value& v, Fault& fault) {
+  const ns::Array* a = v.asArray();
+  if (!a || a->size() != 4) {
+    fault("\"frame\" must be [x, y, width, height]");
+    return {};
+  }
+  return gfx::Rect(numberOf((*a)[0], "frame", fault), numberOf((*a)[1], "frame", fault),
+                   numberOf((*a)[2], "frame", fault), numberOf((*a)[3], "frame", fault));
 }
 
 const std::map<std::string, unsigned>& controlEvents() {
   static const std::map<std::string, unsigned> events = {
       {"touchDown", UIControlEventTouchDown},
       {"touchUpInside", UIControlEventTouchUpInside},
+      {"touchUpOutside", UIControlEventTouchUpOutside},
       {"valueChanged", UIControlEventValueChanged},
       {"editingDidBegin", UIControlEventEditingDidBegin},
       {"editingChanged", UIControlEventEditingChanged},
@@ -245,186 +269,235 @@ const std::map<std::string, unsigned>& controlEvents() {
   return events;
 }
 
-// A JSON value as the value a named method takes.
-ns::Value valueOf(const Json& j) {
-  switch (j.type()) {
-    case Json::value_t::boolean: return j.get<bool>();
-    case Json::value_t::number_integer: return j.get<int64_t>();
-    case Json::value_t::number_unsigned: return j.get<uint64_t>();
-    case Json::value_t::number_float: return j.get<double>();
-    case Json::value_t::string: return j.get<std::string>();
-    case Json::value_t::array: {
-      ns::Array out;
-      for (const auto& e : j) out.push_back(valueOf(e));
-      return out;
-    }
-    case Json::value_t::object: {
-      ns::Dictionary out;
-      for (const auto& [k, v] : j.items()) out.set(k, valueOf(v));
-      return out;
-    }
-    default: return ns::Value::null();
-  }
+// The properties each kind of view takes; a key that no kind of the view takes fails the load.
+// A setter answers whether the view is of its kind.
+using Setter = std::function<bool(View& view, const ns::Value& value, const std::string& key, Fault& fault)>;
+
+template <class T>
+Setter on(void (*set)(T&, const ns::Value&, const std::string&, Fault&)) {
+  return [set](View& view, const ns::Value& value, const std::string& key, Fault& fault) {
+    T* typed = dynamic_cast<T*>(&view);
+    if (typed) set(*typed, value, key, fault);
+    return typed != nullptr;
+  };
 }
 
-std::string setterName(const std::string& key) {
-  std::string out = "set" + key + ":";
-  out[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(out[3])));
-  return out;
+const std::multimap<std::string, Setter>& setters() {
+  using V = const ns::Value&;
+  using K = const std::string&;
+  using F = Fault&;
+  static const std::multimap<std::string, Setter> table = {
+      {"tag", on<View>([](View& v, V x, K k, F f) { v.setTag(static_cast<int64_t>(numberOf(x, k, f))); })},
+      {"hidden", on<View>([](View& v, V x, K k, F f) { v.setHidden(boolOf(x, k, f)); })},
+      {"alpha", on<View>([](View& v, V x, K k, F f) { v.setAlpha(numberOf(x, k, f)); })},
+      {"backgroundColor", on<View>([](View& v, V x, K k, F f) { v.setBackgroundColor(colorOf(x, k, f)); })},
+      {"clipsToBounds", on<View>([](View& v, V x, K k, F f) { v.setClipsToBounds(boolOf(x, k, f)); })},
+      {"userInteractionEnabled", on<View>([](View& v, V x, K k, F f) { v.setUserInteractionEnabled(boolOf(x, k, f)); })},
+      {"autoresizingMask",
+       on<View>([](View& v, V x, K k, F f) { v.setAutoresizingMask(static_cast<unsigned>(numberOf(x, k, f))); })},
+      {"accessibilityLabel", on<View>([](View& v, V x, K k, F f) { v.setAccessibilityLabel(stringOf(x, k, f)); })},
+      {"accessibilityIdentifier", on<View>([](View& v, V x, K k, F f) { v.setAccessibilityIdentifier(stringOf(x, k, f)); })},
+      {"text", on<Label>([](Label& v, V x, K k, F f) { v.setText(stringOf(x, k, f)); })},
+      {"text", on<TextView>([](TextView& v, V x, K k, F f) { v.setText(stringOf(x, k, f)); })},
+      {"text", on<TextField>([](TextField& v, V x, K k, F f) { v.setText(stringOf(x, k, f)); })},
+      {"font", on<Label>([](Label& v, V x, K k, F f) { v.setFont(fontOf(x, k, f)); })},
+      {"font", on<TextView>([](TextView& v, V x, K k, F f) { v.setFont(fontOf(x, k, f)); })},
+      {"font", on<TextField>([](TextField& v, V x, K k, F f) { v.setFont(fontOf(x, k, f)); })},
+      {"textColor", on<Label>([](Label& v, V x, K k, F f) { v.setTextColor(colorOf(x, k, f)); })},
+      {"textColor", on<TextView>([](TextView& v, V x, K k, F f) { v.setTextColor(colorOf(x, k, f)); })},
+      {"textColor", on<TextField>([](TextField& v, V x, K k, F f) { v.setTextColor(colorOf(x, k, f)); })},
+      {"textAlignment", on<Label>([](Label& v, V x, K k, F f) { v.setTextAlignment(alignmentOf(x, k, f)); })},
+      {"textAlignment", on<TextView>([](TextView& v, V x, K k, F f) { v.setTextAlignment(alignmentOf(x, k, f)); })},
+      {"textAlignment", on<TextField>([](TextField& v, V x, K k, F f) { v.setTextAlignment(alignmentOf(x, k, f)); })},
+      {"numberOfLines",
+       on<Label>([](Label& v, V x, K k, F f) { v.setNumberOfLines(static_cast<int64_t>(numberOf(x, k, f))); })},
+      {"editable", on<TextView>([](TextView& v, V x, K k, F f) { v.setEditable(boolOf(x, k, f)); })},
+      {"placeholder", on<TextField>([](TextField& v, V x, K k, F f) { v.setPlaceholder(stringOf(x, k, f)); })},
+      {"title", on<Button>([](Button& v, V x, K k, F f) { v.setTitle(stringOf(x, k, f), UIControlStateNormal); })},
+      {"titleColor", on<Button>([](Button& v, V x, K k, F f) { v.setTitleColor(colorOf(x, k, f), UIControlStateNormal); })},
+      {"image", on<ImageView>([](ImageView& v, V x, K k, F f) {
+         std::string name = stringOf(x, k, f);
+         auto image = f ? nullptr : gfx::Image::imageNamed(name);
+         if (!image) f("no picture named \"" + name + "\"");
+         v.setImage(std::move(image));
+       })},
+  };
+  return table;
 }
 
-// Builds the tree first and keeps the connections for the end, so a failure connects nothing.
-class Loader {
+// The platform's view classes are registered on first use; make sure a nib can name them before
+// any code has touched them.
+void registerKitClasses() {
+  static const bool once = [] {
+    View::staticClass();
+    Label::staticClass();
+    TextView::staticClass();
+    TextField::staticClass();
+    Button::staticClass();
+    ImageView::staticClass();
+    return true;
+  }();
+  (void)once;
+}
+
+struct Connection {
+  std::shared_ptr<View> view;
+  std::string selector;
+  bool isOutlet;
+  unsigned events;
+};
+
+class Builder {
  public:
-  explicit Loader(std::shared_ptr<ns::Object> owner) : owner_(std::move(owner)) {}
+  Builder(std::shared_ptr<ns::Object> owner, Fault& fault) : owner_(std::move(owner)), fault_(fault) {}
 
-  std::vector<ViewPtr> load(const Json& root) {
-    if (!root.is_object() || !root.contains("objects") || !root["objects"].is_array()) {
-      fail("nib", "expects {\"objects\": [...]}");
+  std::shared_ptr<View> build(const ns::Value& description, int depth) {
+    if (depth > kMaxDepth) return fail("views nested too deep");
+    const ns::Dictionary* d = description.asDictionary();
+    if (!d) return fail("a view must be an object");
+    std::string className = stringOf(d->get("class"), "class", fault_);
+    const ns::Class* cls = fault_ ? nullptr : ns::Class::named(className);
+    if (!cls) return fail("unknown class \"" + className + "\"");
+    if (!cls->isSubclassOf(View::staticClass())) return fail("\"" + className + "\" is not a view");
+    auto view = std::dynamic_pointer_cast<View>(cls->create());
+    if (!view) return fail("\"" + className + "\" cannot be made");
+    built_.push_back(view);
+    for (const auto& [k, value] : *d) {
+      const std::string& key = k.stringValue();
+      if (key == "class") continue;
+      if (key == "frame") {
+        view->setFrame(frameOf(value, fault_));
+      } else if (key == "subviews") {
+        const ns::Array* subviews = value.asArray();
+        if (!subviews) return fail("\"subviews\" must be an array");
+        for (const ns::Value& sub : *subviews) {
+          auto subview = build(sub, depth + 1);
+          if (!subview) return nullptr;
+          view->addSubview(subview);
+        }
+      } else if (key == "outlet") {
+        connections_.push_back({view, stringOf(value, key, fault_), true, 0});
+      } else if (key == "actions") {
+        actions(view, value);
+      } else {
+        bool taken = false;
+        auto [first, last] = setters().equal_range(key);
+        for (auto it = first; it != last && !taken; ++it) taken = it->second(*view, value, key, fault_);
+        if (!taken) return fail("\"" + className + "\" takes no \"" + key + "\"");
+      }
+      if (fault_) return nullptr;
     }
-    std::vector<ViewPtr> top;
-    size_t i = 0;
-    for (const auto& object : root["objects"]) top.push_back(build(object, "objects[" + std::to_string(i++) + "]", 0));
-    for (auto& connect : connections_) connect();
-    for (auto& view : made_) view->awakeFromNib();
-    return top;
+    return view;
+  }
+
+  void connect() {
+    for (const Connection& c : connections_) {
+      std::string selector = c.selector;
+      if (c.isOutlet && !selector.empty()) {
+        selector[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(selector[0])));
+        selector = "set" + selector + ":";
+      }
+      if (!owner_ || !owner_->respondsTo(selector)) {
+        ns::log("Nib: the owner does not answer " + selector + "; connection skipped");
+        continue;
+      }
+      if (c.isOutlet) {
+        owner_->perform(selector, {ns::Value(c.view)});
+        continue;
+      }
+      auto control = std::dynamic_pointer_cast<Control>(c.view);
+      std::weak_ptr<ns::Object> owner = owner_;
+      control->addTarget(owner_.get(),
+                         [owner, selector](Control& sender) {
+                           if (auto o = owner.lock()) o->perform(selector, {ns::Value(sender.shared_from_this())});
+                         },
+                         c.events);
+    }
+  }
+
+  void awake() {
+    for (const auto& view : built_) {
+      if (view->respondsTo("awakeFromNib")) view->perform("awakeFromNib");
+    }
   }
 
  private:
-  ViewPtr create(const Json& j, const std::string& where) {
-    std::string name = j.contains("class") ? text(j["class"], where + ".class") : "UIView";
-    if (name == TableView::staticClass().name() && j.contains("style")) {
-      return std::make_shared<TableView>(gfx::Rect(), enumeration<TableViewStyle>(j["style"], where + ".style"));
-    }
-    if (name == Button::staticClass().name() && j.contains("buttonType")) {
-      return Button::buttonWithType(enumeration<ButtonType>(j["buttonType"], where + ".buttonType"));
-    }
-    const ns::Class* cls = ns::Class::named(name);
-    if (!cls) fail(where, "unknown class \"" + name + "\"");
-    if (!cls->isSubclassOf(View::staticClass())) fail(where, "\"" + name + "\" is not a view");
-    auto view = std::dynamic_pointer_cast<View>(cls->create());
-    if (!view) fail(where, "\"" + name + "\" cannot be made");
-    return view;
+  std::shared_ptr<View> fail(std::string message) {
+    fault_(std::move(message));
+    return nullptr;
   }
 
-  ViewPtr build(const Json& j, const std::string& where, int depth) {
-    if (depth > kMaxDepth) fail(where, "nested too deeply");
-    if (!j.is_object()) fail(where, "expects a view");
-    if (++count_ > kMaxViews) fail(where, "too many views");
-    ViewPtr view = create(j, where);
-    made_.push_back(view);
-    if (j.contains("frame")) view->setFrame(rect(j["frame"], where + ".frame"));
-    for (const auto& [key, value] : j.items()) {
-      const std::string at = where + "." + key;
-      if (key == "class" || key == "frame" || key == "subviews" || key == "outlet" || key == "actions" ||
-          key == "style" || key == "buttonType") {
-        continue;
-      }
-      if (auto it = setters().find(key); it != setters().end()) {
-        it->second(*view, value, at);
-      } else if (view->respondsTo(setterName(key))) {
-        view->perform(setterName(key), {valueOf(value)});
-      } else {
-        fail(at, "no such property of " + view->className());
-      }
-    }
-    if (j.contains("outlet")) outlet(view, text(j["outlet"], where + ".outlet"), where + ".outlet");
-    if (j.contains("actions")) actions(view, j["actions"], where + ".actions");
-    if (j.contains("subviews")) {
-      if (!j["subviews"].is_array()) fail(where + ".subviews", "expects a list");
-      size_t i = 0;
-      for (const auto& sub : j["subviews"]) {
-        view->addSubview(build(sub, where + ".subviews[" + std::to_string(i++) + "]", depth + 1));
-      }
-    }
-    return view;
-  }
-
-  void outlet(const ViewPtr& view, const std::string& name, const std::string& where) {
-    if (!owner_) fail(where, "no owner to connect \"" + name + "\" to");
-    if (name == "view") {
-      if (auto controller = std::dynamic_pointer_cast<ViewController>(owner_)) {
-        connections_.push_back([controller, view] { controller->setView(view); });
-        return;
-      }
-    }
-    const std::string setter = setterName(name);
-    if (!owner_->respondsTo(setter)) fail(where, owner_->className() + " has no outlet \"" + name + "\"");
-    auto owner = owner_;
-    connections_.push_back([owner, setter, view] { owner->perform(setter, {ns::Value(view)}); });
-  }
-
-  void actions(const ViewPtr& view, const Json& list, const std::string& where) {
-    if (!list.is_array()) fail(where, "expects a list");
-    auto control = std::dynamic_pointer_cast<Control>(view);
-    if (!control) fail(where, "only controls send actions, not " + view->className());
-    if (!owner_) fail(where, "no owner to send actions to");
-    size_t i = 0;
-    for (const auto& action : list) {
-      const std::string at = where + "[" + std::to_string(i++) + "]";
-      if (!action.is_object() || !action.contains("event") || !action.contains("selector")) {
-        fail(at, "expects {\"event\": ..., \"selector\": ...}");
-      }
-      auto event = controlEvents().find(text(action["event"], at + ".event"));
-      if (event == controlEvents().end()) fail(at + ".event", "unknown event");
-      std::string selector = text(action["selector"], at + ".selector");
-      if (!owner_->respondsTo(selector)) fail(at, owner_->className() + " has no action \"" + selector + "\"");
-      std::weak_ptr<ns::Object> owner = owner_;
-      unsigned events = event->second;
-      Control* raw = control.get();
-      connections_.push_back([control, owner, selector, events, raw] {
-        control->addTarget(owner.lock().get(), [owner, selector, raw](Control&) {
-          if (auto held = owner.lock()) held->perform(selector, {ns::Value(raw->shared_from_this())});
-        }, events);
-      });
+  void actions(const std::shared_ptr<View>& view, const ns::Value& value) {
+    if (!std::dynamic_pointer_cast<Control>(view)) return (void)fault_("only controls take \"actions\"");
+    const ns::Dictionary* d = value.asDictionary();
+    if (!d) return (void)fault_("\"actions\" must map events to selectors");
+    for (const auto& [event, selector] : *d) {
+      auto it = controlEvents().find(event.stringValue());
+      if (it == controlEvents().end()) return (void)fault_("unknown control event \"" + event.stringValue() + "\"");
+      connections_.push_back({view, stringOf(selector, "actions", fault_), false, it->second});
     }
   }
 
   std::shared_ptr<ns::Object> owner_;
-  std::vector<ViewPtr> made_;
-  std::vector<std::function<void()>> connections_;
-  size_t count_ = 0;
+  Fault& fault_;
+  std::vector<std::shared_ptr<View>> built_;
+  std::vector<Connection> connections_;
 };
 
-void report(ns::ErrorPtr* error, const std::string& message) {
-  if (error) *error = ns::Error::make(kNibErrorDomain, 1, ns::Dictionary{{ns::kLocalizedDescriptionKey, message}});
+ns::ErrorPtr nibError(const std::string& message) {
+  return ns::Error::make(kNibLoadingErrorDomain, 1, ns::Dictionary{{ns::kLocalizedDescriptionKey, message}});
 }
 
 }  // namespace
 
-std::optional<std::vector<ViewPtr>> Nib::loadJSON(const std::string& json, const std::shared_ptr<ns::Object>& owner,
-                                                  ns::ErrorPtr* error) {
-  registerPlatformClasses();
-  Json root = Json::parse(json, nullptr, false);
-  if (root.is_discarded()) {
-    report(error, "nib: not JSON");
-    return std::nullopt;
+Nib::Objects Nib::instantiateWithText(std::string_view json, const std::shared_ptr<ns::Object>& owner,
+                                      ns::ErrorPtr* error) {
+  registerKitClasses();
+  Objects objects;
+  Fault fault;
+  Builder builder(owner, fault);
+  ns::Value document;
+  if (json.size() > kMaxNibBytes) fault("the nib is too large");
+  if (!fault) document = JsonReader(json, fault).document();
+  const ns::Dictionary* root = document.asDictionary();
+  if (!fault && (!root || root->size() != 1 || !root->get("objects").isArray())) fault("a nib is {\"objects\": [...]}");
+  if (!fault) {
+    const ns::Value& list = *root->find("objects");
+    for (const ns::Value& description : *list.asArray()) {
+      auto view = builder.build(description, 0);
+      if (!view) break;
+      objects.push_back(view);
+    }
   }
-  try {
-    return Loader(owner).load(root);
-  } catch (const LoadError& e) {
-    report(error, e.message);
-  } catch (const Json::exception& e) {
-    report(error, std::string("nib: ") + e.what());
+  if (fault) {
+    if (error) *error = nibError(fault.message);
+    return {};
   }
-  return std::nullopt;
+  builder.connect();
+  builder.awake();
+  return objects;
 }
 
-std::optional<std::vector<ViewPtr>> Nib::loadNibNamed(const std::string& name, const std::shared_ptr<ns::Object>& owner,
-                                                      ns::ErrorPtr* error) {
-  auto path = ns::Bundle::mainBundle()->pathForResource(name, "json", "nibs");
-  std::ifstream file(path ? *path : std::string());
-  if (!path || !file) {
-    report(error, "no nib named \"" + name + "\"");
-    return std::nullopt;
+Nib::Objects Nib::loadNibNamed(const std::string& name, const std::shared_ptr<ns::Object>& owner,
+                               std::shared_ptr<const ns::Bundle> bundle, ns::ErrorPtr* error) {
+  if (!bundle) bundle = ns::Bundle::mainBundle();
+  std::optional<std::string> path = bundle->pathForResource(name, "json", "nibs");
+  if (!path) {
+    if (error) *error = nibError("Could not load NIB in bundle with name '" + name + "'");
+    return {};
   }
-  std::stringstream text;
-  text << file.rdbuf();
-  auto loaded = loadJSON(text.str(), owner, error);
-  if (!loaded && error && *error) {
-    report(error, "nib \"" + name + "\": " + (*error)->localizedDescription());
+  std::ifstream in(*path, std::ios::binary);
+  std::string text;
+  text.resize(kMaxNibBytes + 1);
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  ns::ErrorPtr failure;
+  Objects objects = instantiateWithText(text, owner, &failure);
+  if (failure) {
+    ns::log("Nib: " + name + ": " + failure->localizedDescription());
+    if (error) *error = failure;
   }
-  return loaded;
+  return objects;
 }
 
 }  // namespace ui

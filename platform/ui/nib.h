@@ -1,62 +1,58 @@
-// ui::Nib: a screen's view tree described as data, loaded with an owner. A nib is a JSON file
-// src/resources/nibs/NAME.json in the main bundle (folder "nibs"), or JSON text given directly:
+// ui::Nib: a view tree described as data and built on demand, the stand-in of the platform's nib
+// files. A nib is a JSON file "nibs/NAME.json" in a bundle:
 //
-//   {"objects": [ VIEW, ... ]}       the top-level objects, in order
-//   VIEW = {"class": "UIView",       a registered class that is a ui::View ("UILabel", "QM...")
-//           "frame": [x, y, w, h], "outlet": "name", "subviews": [VIEW, ...],
-//           "actions": [{"event": "touchUpInside", "selector": "closeAction:"}],
+//   {"objects": [ VIEW, ... ]}            the top-level objects, in order
+//   VIEW = {"class": "UILabel",           a registered class name (ns::Class), a kind of UIView
+//           "frame": [x, y, width, height],
+//           "subviews": [ VIEW, ... ],
+//           "outlet": "titleLabel",       the owner's "setTitleLabel:" receives the view
+//           "actions": {"touchUpInside": "likeAction:"},   controls only: the owner's named
+//                                                           method receives the control
 //           ...properties}
 //
-// Properties (a view of another kind than the key needs is an error): every view: tag,
-// autoresizingMask, backgroundColor, alpha, hidden, clipsToBounds, userInteractionEnabled,
-// contentMode, tintColor, accessibilityLabel, cornerRadius, borderWidth, borderColor; labels:
-// text, font, textColor, textAlignment, numberOfLines, lineBreakMode; buttons: buttonType
-// (at creation), title, titleColor, image, backgroundImage, font, contentEdgeInsets; image
-// views: image; text fields: text, placeholder, font, textColor, textAlignment, borderStyle,
-// keyboardType, returnKeyType, secureTextEntry; text views: text, font, textColor,
-// textAlignment, editable, selectable; scroll views: contentSize, pagingEnabled, scrollEnabled,
-// bounces, showsHorizontalScrollIndicator, showsVerticalScrollIndicator; table views: style (at
-// creation), rowHeight, separatorStyle; controls: enabled, selected. Any other key K is set
-// through the class's registered named method "setK:" with the JSON value (an error when the
-// class has none). Colours are "#RRGGBB", "#RRGGBBAA" or [r, g, b, a] in 0..1; fonts
-// {"name": "System", "size": 17}; pictures are bundle picture names; insets [top, left, bottom,
-// right]; enumerations are the platform's numbers.
+// Properties of every view: "tag", "hidden", "alpha", "backgroundColor", "clipsToBounds",
+// "userInteractionEnabled", "autoresizingMask" (the platform's mask value), "accessibilityLabel",
+// "accessibilityIdentifier". Labels, text views and text fields add "text", "font" ({"name",
+// "size"}), "textColor", "textAlignment" (the platform's value); labels "numberOfLines"; text
+// views "editable"; text fields "placeholder"; buttons "title" and "titleColor" (normal state);
+// image views "image" (a bundle picture's name). Colours are "#RRGGBB" or "#RRGGBBAA".
 //
-// Connections go through the owner's registered named members, as DESIGN section 4 wants: an
-// outlet "name" calls the owner's "setName:" with the view ("view" on a view controller sets its
-// view); an action adds the owner's method selector as the control's target for the event
-// (touchUpInside, touchDown, valueChanged, editingChanged, editingDidBegin, editingDidEnd,
-// editingDidEndOnExit), called with the control. Then every view hears awakeFromNib, parents
-// before their subviews.
+// After the whole tree is built and connected, every object whose class registers the named
+// method "awakeFromNib" receives it, as the platform sends it.
 //
-// Failure: a nib that is missing, not JSON, or that names an unknown class, key or member fails
-// whole with an error saying where (nothing is connected); nesting is bounded. Threads: main
-// thread only.
+// Outlets and actions reach the owner only through the methods its class registers by name
+// (object.h); an owner without the method is skipped with a log line, as a missing connection is
+// a fault of the nib, not of the input. Application classes named in a nib must have been
+// registered (their staticClass() called) before the nib is loaded.
+//
+// Failure: a missing file, JSON that does not parse, a value of the wrong kind, an unknown key or
+// class fails the whole load with an error (domain "UINibLoadingErrorDomain") and builds nothing
+// that the caller sees. Nesting and file size are bounded. Threads: any thread, one load per call.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
-#include "platform/ui/view.h"
 
 namespace ui {
 
-inline constexpr const char* kNibErrorDomain = "NibLoadingErrorDomain";
+inline constexpr const char* kNibLoadingErrorDomain = "UINibLoadingErrorDomain";
 
 class Nib {
  public:
-  // The nib NAME of the main bundle, loaded with owner (which may be nullptr: no outlets or
-  // actions then). The top-level views, or nullopt with *error set.
-  static std::optional<std::vector<ViewPtr>> loadNibNamed(const std::string& name,
-                                                         const std::shared_ptr<ns::Object>& owner,
-                                                         ns::ErrorPtr* error = nullptr);
-  // The same from JSON text (what loadNibNamed reads).
-  static std::optional<std::vector<ViewPtr>> loadJSON(const std::string& json, const std::shared_ptr<ns::Object>& owner,
-                                                     ns::ErrorPtr* error = nullptr);
+  using Objects = std::vector<std::shared_ptr<ns::Object>>;
+
+  // The nib NAME from bundle (the main bundle when null); empty, with error, when it fails.
+  static Objects loadNibNamed(const std::string& name, const std::shared_ptr<ns::Object>& owner,
+                              std::shared_ptr<const ns::Bundle> bundle = nullptr, ns::ErrorPtr* error = nullptr);
+  // The nib whose JSON text is given.
+  static Objects instantiateWithText(std::string_view json, const std::shared_ptr<ns::Object>& owner,
+                                     ns::ErrorPtr* error = nullptr);
 };
 
 }  // namespace ui

@@ -79,7 +79,7 @@ class ScrollView : public View {
   gfx::Size contentSize() const { return contentSize_; }
   void setContentSize(gfx::Size size);
   gfx::EdgeInsets contentInset() const { return contentInset_; }
-  void setContentInset(gfx::EdgeInsets insets) { contentInset_ = insets; }
+  virtual void setContentInset(gfx::EdgeInsets insets) { contentInset_ = insets; }
   gfx::EdgeInsets scrollIndicatorInsets() const { return indicatorInsets_; }
   void setScrollIndicatorInsets(gfx::EdgeInsets insets) { indicatorInsets_ = insets; }
   // The offsets a drag comes to rest within: from minus the top and left insets to where the

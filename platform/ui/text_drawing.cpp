@@ -50,7 +50,9 @@ gfx::GlyphRun glyphRunOf(const GlyphRun& run, gfx::Point origin) {
   return out;
 }
 
-void drawLine(gfx::Context& context, const Line& line, gfx::Point origin, const std::optional<gfx::Color>& color) {
+void drawLine(gfx::Context& context, const Line& line, double x, double baseline,
+              const std::optional<gfx::Color>& color) {
+  const gfx::Point origin{x, baseline};
   // Backgrounds first, so that no run's box covers a neighbour's glyphs.
   for (const GlyphRun& run : line.glyphRuns()) {
     auto background = colorFromValue(run.attributes.get(kBackgroundColorAttributeName));
@@ -96,24 +98,35 @@ Frame layoutAttributedString(const ns::AttributedString& text, const gfx::Rect& 
   return frame;
 }
 
+void drawFrame(gfx::Context& context, const Frame& frame, gfx::Point origin, const std::optional<gfx::Color>& color) {
+  for (size_t i = 0; i < frame.lines().size(); ++i) {
+    const gfx::Point at = frame.baselineOrigin(i);
+    drawLine(context, frame.lines()[i], origin.x + at.x, origin.y + at.y, color);
+  }
+}
+
 Frame drawAttributedString(gfx::Context& context, const ns::AttributedString& text, const gfx::Rect& rect,
                            const TextDrawingOptions& options) {
   Frame frame = layoutAttributedString(text, rect, options);
-  for (size_t i = 0; i < frame.lines().size(); ++i) {
-    gfx::Point at = frame.baselineOrigin(i);
-    drawLine(context, frame.lines()[i], gfx::Point{rect.minX() + at.x, rect.minY() + at.y}, options.color);
-  }
+  drawFrame(context, frame, rect.origin, options.color);
   return frame;
+}
+
+ns::Attributes textAttributesOf(const Font& font, const gfx::Color& color, TextAlignment alignment,
+                                double lineSpacing) {
+  ns::Attributes attributes{{kFontAttributeName, fontValue(font)}, {kForegroundColorAttributeName, colorValue(color)}};
+  if (alignment != TextAlignment::Left || lineSpacing != 0) {
+    ParagraphStyle style;
+    style.alignment = alignment;
+    style.lineSpacing = lineSpacing;
+    attributes.set(kParagraphStyleAttributeName, paragraphStyleValue(style));
+  }
+  return attributes;
 }
 
 ns::AttributedString attributedTextOf(std::string_view text, const Font& font, const gfx::Color& color,
                                       TextAlignment alignment, double lineSpacing) {
-  ParagraphStyle style;
-  style.alignment = alignment;
-  style.lineSpacing = lineSpacing;
-  return ns::AttributedString(text, ns::Attributes{{kFontAttributeName, fontValue(font)},
-                                                   {kForegroundColorAttributeName, colorValue(color)},
-                                                   {kParagraphStyleAttributeName, paragraphStyleValue(style)}});
+  return ns::AttributedString(text, textAttributesOf(font, color, alignment, lineSpacing));
 }
 
 gfx::GlyphRun layoutGlyphs(std::string_view text, const Font& font, const gfx::Rect& rect, TextAlignment alignment,

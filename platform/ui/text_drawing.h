@@ -33,9 +33,14 @@ struct TextDrawingOptions {
 // The glyphs of one laid-out run, its line's baseline origin at origin (top-down).
 gfx::GlyphRun glyphRunOf(const GlyphRun& run, gfx::Point origin);
 
-// One line: backgrounds, glyphs, underlines and strike-throughs, its baseline origin at origin.
-void drawLine(gfx::Context& context, const Line& line, gfx::Point origin,
+// One line with its baseline origin at (x, baseline), top-down: backgrounds, glyphs, underlines
+// and strike-throughs of each run in the run's colour (or all in color: a shadow, a highlight).
+void drawLine(gfx::Context& context, const Line& line, double x, double baseline,
               const std::optional<gfx::Color>& color = std::nullopt);
+
+// Every line of frame, the top-left of the frame's rectangle at origin (top-down).
+void drawFrame(gfx::Context& context, const Frame& frame, gfx::Point origin,
+               const std::optional<gfx::Color>& color = std::nullopt);
 
 // The frame drawAttributedString draws: the lines that fit rect (at least the first one, so a
 // field lower than its font still shows its text), the last one truncated as options say.
@@ -45,6 +50,11 @@ Frame layoutAttributedString(const ns::AttributedString& text, const gfx::Rect& 
 // Draws text laid out in rect; the frame drawn.
 Frame drawAttributedString(gfx::Context& context, const ns::AttributedString& text, const gfx::Rect& rect,
                            const TextDrawingOptions& options = {});
+
+// The attributes of text in one font and colour: a paragraph style only when the alignment is
+// not left or there is extra line spacing.
+ns::Attributes textAttributesOf(const Font& font, const gfx::Color& color, TextAlignment alignment,
+                                double lineSpacing = 0);
 
 // The attributed form of plain text as a label shows it.
 ns::AttributedString attributedTextOf(std::string_view text, const Font& font, const gfx::Color& color,

@@ -22,7 +22,7 @@ class TextInput {
   const std::string& text() const { return inputText_; }
 
   // Typing replaces the insertion range (the selection, or the end of the text).
-  bool insertText(const std::string& text);
+  virtual bool insertText(const std::string& text);
   // Removes the insertion range, or the character before it when it is empty. False when there
   // is nothing to delete or the delegate refused.
   bool deleteBackward();

@@ -15,15 +15,13 @@ namespace ui {
 NS_DEFINE_CLASS_NAMED(TextView, ScrollView, "UITextView")
 
 ns::Attributes TextView::ownAttributes() const {
-  ParagraphStyle style;
-  style.alignment = alignment_;
-  style.lineSpacing = lineSpacing_;
-  return ns::Attributes{{kFontAttributeName, fontValue(font_)},
-                        {kForegroundColorAttributeName, colorValue(textColor_)},
-                        {kParagraphStyleAttributeName, paragraphStyleValue(style)}};
+  return textAttributesOf(font_, textColor_, alignment_, lineSpacing_);
 }
 
-ns::Attributes TextView::typingAttributes() const { return typingAttributes_ ? *typingAttributes_ : ownAttributes(); }
+ns::Attributes TextView::typingAttributes() const {
+  if (!isFirstResponder()) return {};
+  return typingAttributes_ ? *typingAttributes_ : ownAttributes();
+}
 
 void TextView::setTypingAttributes(ns::Attributes attributes) { typingAttributes_ = std::move(attributes); }
 
@@ -117,6 +115,7 @@ bool TextView::resignFirstResponder() {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->textViewShouldEndEditing(*this)) return false;
   if (!View::resignFirstResponder()) return false;
+  typingAttributes_.reset();
   if (auto d = delegate()) d->textViewDidEndEditing(*this);
   ns::NotificationCenter::defaultCenter().postNotificationName(UITextViewTextDidEndEditingNotification, keep);
   return true;
@@ -132,7 +131,7 @@ void TextView::didChangeText(ns::utf16::Range range, const std::string& replacem
   auto keep = shared_from_this();
   if (attributedText_) {
     ns::MutableAttributedString text = *attributedText_;
-    text.replaceCharactersInRange(range, ns::AttributedString(replacement, typingAttributes()));
+    text.replaceCharactersInRange(range, ns::AttributedString(replacement, typingAttributes_ ? *typingAttributes_ : ownAttributes()));
     attributedText_ = std::make_shared<const ns::AttributedString>(std::move(text));
   } else if (typingAttributes_) {
     // The text so far in the view's own look, the typed part in the typing attributes.

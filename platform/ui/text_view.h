@@ -55,7 +55,9 @@ class TextView : public ScrollView, public TextInput {
   // The attributed text set, or the text in the view's own attributes.
   ns::AttributedString attributedText() const;
   void setAttributedText(const ns::AttributedString& text);
-  // What typed text gets: the ones set, else the view's font, colour, alignment and spacing.
+  // What typed text gets while editing: the ones set, else the view's font, colour, and its
+  // alignment and spacing when they are not the defaults. Empty when not editing; the ones set
+  // are dropped when editing ends.
   ns::Attributes typingAttributes() const;
   void setTypingAttributes(ns::Attributes attributes);
   const Font& font() const { return font_; }

@@ -163,8 +163,6 @@ class View : public Responder {
   virtual void didMoveToSuperview() {}
   virtual void willMoveToWindow(Window* /*newWindow*/) {}
   virtual void didMoveToWindow() {}
-  // Sent to every view a nib made, once the nib's views are built and connected (nib.h).
-  virtual void awakeFromNib() {}
 
   // --- Layout and display
   void setNeedsLayout();

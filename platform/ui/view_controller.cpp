@@ -54,14 +54,22 @@ void ViewController::setView(ViewPtr view) {
 
 void ViewController::loadView() {
   if (!nibName_.empty()) {
+    // A nib's "view" outlet reaches every controller.
+    static const bool viewOutlet = [] {
+      staticClass().addMethod("setView:", [](ns::Object& self, const ns::Array& arguments) {
+        if (!arguments.empty()) static_cast<ViewController&>(self).setView(arguments[0].objectAs<View>());
+        return ns::Value();
+      });
+      return true;
+    }();
+    (void)viewOutlet;
     ns::ErrorPtr error;
-    auto self = shared_from_this();
-    auto objects = Nib::loadNibNamed(nibName_, self, &error);
-    if (!objects) {
+    Nib::Objects objects = Nib::loadNibNamed(nibName_, shared_from_this(), nullptr, &error);
+    if (objects.empty()) {
       ns::logf("Could not load the nib \"%s\": %s", nibName_.c_str(), error ? error->localizedDescription().c_str() : "");
-    } else if (!view_ && !objects->empty()) {
+    } else if (!view_) {
       // Without a "view" outlet, the nib's first view is the screen's.
-      setView(objects->front());
+      setView(std::dynamic_pointer_cast<View>(objects.front()));
     }
     if (view_) return;
   }

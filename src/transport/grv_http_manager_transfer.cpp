@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "platform/foundation/dispatch.h"
@@ -14,14 +13,6 @@ namespace {
 
 constexpr int kFileReadNoSuchFileError = 260;
 constexpr int kFileWriteUnknownError = 512;
-
-std::optional<ns::Data> readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  ns::Data bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
 
 ns::ErrorPtr fileError(int code, const std::string& path) {
   return ns::Error::make(ns::kCocoaErrorDomain, code, ns::Dictionary{{"NSFilePath", path}});
@@ -126,7 +117,7 @@ std::shared_ptr<GRVHTTPFetcher> GRVHTTPManager::uploadWithURL(
     CompletionHandle completeUploadHandle, CompletionBlock completeUploadBlock) {
   auto fetcher = getDownloadFetcherWithURL(url);
   setTimeout(*fetcher, timeoutInterval);
-  auto file = readFile(path);
+  auto file = ns::dataWithContentsOfFile(path);
   if (!file) {
     // Sending the form without its file would pass for a successful upload.
     auto result = GRVHTTPResult::createHTTPResultWithRequest(fetcher->mutableRequest(), std::nullopt, std::nullopt);

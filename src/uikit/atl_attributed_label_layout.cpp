@@ -20,7 +20,6 @@ constexpr double kUnlimitedHeight = 100000;
 // Wrapped text needs more width than its one-line width suggests; the label measures with this
 // allowance before it shrinks fonts.
 constexpr double kWrappingAllowance = 1.1557273497909217;  // pi / e
-
 gfx::Size roundUp(gfx::Size size) { return gfx::Size{std::ceil(size.width), std::ceil(size.height)}; }
 
 // The drawn truncation type for the label's line break mode, or nullopt when it does not truncate.
@@ -370,11 +369,8 @@ void ATLAttributedLabel::drawFramesetter(gfx::Context& context, const ui::Frames
 
   auto draw = [&](const ui::Line& line, double x, double baselineUp) {
     const double baseline = at.down(baselineUp);
-    if (shadow) {
-      ui::drawLine(context, line, gfx::Point{at.left + x + shadow->offset.width, baseline + shadow->offset.height},
-                   shadow->color);
-    }
-    ui::drawLine(context, line, gfx::Point{at.left + x, baseline});
+    if (shadow) ui::drawLine(context, line, at.left + x + shadow->offset.width, baseline + shadow->offset.height, shadow->color);
+    ui::drawLine(context, line, at.left + x, baseline, std::nullopt);
   };
 
   for (size_t i = 0; i < count; ++i) {

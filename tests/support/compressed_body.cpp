@@ -35,4 +35,24 @@ std::string gzipOfZeros(size_t inflatedSize) {
   return out;
 }
 
+std::optional<std::string> gunzip(std::string_view stream) {
+  z_stream z{};
+  if (inflateInit2(&z, 15 + 16) != Z_OK) return std::nullopt;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
+  z.avail_in = static_cast<uInt>(stream.size());
+  std::string out;
+  std::vector<unsigned char> buffer(1 << 16);
+  int status = Z_OK;
+  while (status == Z_OK || (status == Z_STREAM_END && z.avail_in > 0)) {
+    if (status == Z_STREAM_END && inflateReset(&z) != Z_OK) break;
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    status = inflate(&z, Z_NO_FLUSH);
+    out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+  }
+  inflateEnd(&z);
+  if (status != Z_STREAM_END) return std::nullopt;
+  return out;
+}
+
 }  // namespace qmtest

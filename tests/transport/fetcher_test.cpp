@@ -9,6 +9,7 @@
 #include "platform/foundation/operation_queue.h"
 #include "src/transport/grv_http_fetch_history.h"
 #include "tests/support/compressed_body.h"
+#include "tests/support/support.h"
 #include "tests/transport/fetcher_support.h"
 
 namespace fetchertest {
@@ -320,7 +321,7 @@ TEST_F(FetcherTest, ACompressionBombFailsWithTheSizeErrorAndAnHonestPictureLoads
   EXPECT_EQ(report->code(), ns::kURLErrorDataLengthExceedsMaximum);
   EXPECT_EQ(report->error->localizedDescription(), "resource exceeds maximum size");
   // The sanitizers keep freed memory quarantined, so the bound is only meaningful without them.
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef QM_SANITIZED_MEMORY
   EXPECT_LT(peakResidentBytes() - before, size_t{100} << 20);
 #else
   (void)before;

@@ -29,6 +29,9 @@ class ResumableUploadServer {
     server_.handle("PUT", "/session", [this](const qmtest::LoopbackRequest& r) { return put(r); });
   }
 
+  // The handlers touch the members declared after the server: stop its threads before those go.
+  ~ResumableUploadServer() { server_.stop(); }
+
   qmtest::LoopbackServer& server() { return server_; }
   std::string uploadURL() const { return server_.url("/upload"); }
   std::string sessionURL() const { return server_.url("/session"); }
