@@ -19,6 +19,8 @@ size_t slotFor(BarMetrics metrics) { return metrics == BarMetrics::LandscapePhon
 
 constexpr double kMargin = 8;
 constexpr double kButtonPadding = 8;
+// The back button's chevron and the room it takes before the title.
+constexpr double kChevronWidth = 14;
 const char* const kDefaultBackTitle = "返回";
 
 Font buttonFont(const BarButtonItem* item) {
@@ -57,7 +59,9 @@ gfx::Size BarButtonItemView::sizeThatFits(gfx::Size) const {
   if (auto picture = image()) {
     return {std::max(NavigationBar::kHeight, picture->size().width + 2 * kButtonPadding), NavigationBar::kHeight};
   }
-  return {std::ceil(widthOfText(title(), buttonFont(item_.get()))) + 2 * kButtonPadding, NavigationBar::kHeight};
+  const double chevron = isBackButton() ? kChevronWidth : 0;
+  return {std::ceil(widthOfText(title(), buttonFont(item_.get()))) + 2 * kButtonPadding + chevron,
+          NavigationBar::kHeight};
 }
 
 void BarButtonItemView::drawRect(const gfx::Rect& rect) {
@@ -77,8 +81,24 @@ void BarButtonItemView::drawRect(const gfx::Rect& rect) {
     return;
   }
   const Font font = buttonFont(item_.get());
+  double left = rect.minX();
+  if (isBackButton()) {
+    // "<" before the title, in round-capped strokes.
+    gfx::Path chevron;
+    chevron.moveTo({left + 10, rect.midY() - 7});
+    chevron.lineTo({left + 3, rect.midY()});
+    chevron.lineTo({left + 10, rect.midY() + 7});
+    context->saveGState();
+    context->setStrokeColor(ink);
+    context->setLineWidth(2.5);
+    context->setLineCap(gfx::LineCap::Round);
+    context->setLineJoin(gfx::LineJoin::Round);
+    context->strokePath(chevron);
+    context->restoreGState();
+    left += kChevronWidth;
+  }
   drawText(*context, title(), font, ink,
-           gfx::Rect(rect.minX(), rect.midY() - font.lineHeight() / 2, rect.width(), font.lineHeight()),
+           gfx::Rect(left, rect.midY() - font.lineHeight() / 2, rect.maxX() - left, font.lineHeight()),
            TextAlignment::Center, 1);
 }
 
