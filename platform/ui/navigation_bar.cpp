@@ -47,10 +47,12 @@ std::string BarButtonItemView::title() const {
 }
 
 void BarButtonItemView::refresh() {
-  if (item_) {
-    setEnabled(item_->isEnabled());
-    setTintColor(item_->tintColor());
-  }
+  if (item_) setEnabled(item_->isEnabled());
+  // The item's tint, else the bar's own, else the one set on the appearance of all bars.
+  std::optional<gfx::Color> tint = item_ ? item_->tintColor() : std::nullopt;
+  auto bar = superview();
+  if (!tint && !(bar && bar->hasOwnTintColor())) tint = NavigationBar::appearance().tintColor;
+  setTintColor(tint);
   setAccessibilityLabel(item_ ? item_->accessibilityLabel() : backTitle_);
   setNeedsDisplay();
 }

@@ -117,6 +117,8 @@ class View : public Responder {
   // lightness.
   std::optional<gfx::Color> tintColor() const;
   void setTintColor(std::optional<gfx::Color> color);
+  // Whether a tint was set on this view itself (not inherited).
+  bool hasOwnTintColor() const { return tintColor_.has_value(); }
   TintAdjustmentMode tintAdjustmentMode() const { return tintAdjustmentMode_; }
   void setTintAdjustmentMode(TintAdjustmentMode mode);
   // The mode in force: its own, else the nearest ancestor's that is not automatic, else normal.

@@ -139,6 +139,15 @@ TEST_F(ScreenNavigation, APictureItemIsFoundByItsAccessibilityLabelAndRunsItsAct
 
   auto found = ui::find("返回");
   ASSERT_TRUE(found.has_value());
+  // Tints: the item's own first, then the bar's, then the appearance's.
+  ui::NavigationBar::appearance().tintColor = Color::greenColor();
+  auto titled = std::make_shared<ui::BarButtonItem>("完成", ui::BarButtonItem::Style::Done, nullptr);
+  pushed->navigationItem()->setRightBarButtonItem(titled);
+  EXPECT_EQ(Color::greenColor(), *ui::find("完成")->view->tintColor());
+  navigation->navigationBar()->setTintColor(Color::redColor());
+  pushed->navigationItem()->setRightBarButtonItem(titled);
+  EXPECT_EQ(Color::redColor(), *ui::find("完成")->view->tintColor());
+  EXPECT_EQ(Color::whiteColor(), *found->view->tintColor());
   EXPECT_EQ(Rect(0, 0, 100, 30).size, navigation->navigationBar()->titleView()->frame().size);
   // The picture is a template: drawn in the item's tint.
   auto shot = ui::snapshotView(*window_, 1);
