@@ -212,6 +212,9 @@ void LoopbackServer::start() {
   // Held replies each occupy a thread; leave room for many.
   s.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
   s.server->set_keep_alive_timeout(1);
+  // A reply goes out in more than one write; without this the second waits for the client's
+  // delayed acknowledgement and every small exchange takes tens of milliseconds.
+  s.server->set_tcp_nodelay(true);
   s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) {
     ADD_FAILURE() << "the loopback server could not bind a port on 127.0.0.1";
