@@ -15,6 +15,7 @@
 #include "platform/foundation/locale.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/time_zone.h"
+#include "platform/foundation/url.h"
 #include "platform/security/digest.h"
 #include "platform/ui/device.h"
 #include "platform/ui/screen.h"
@@ -143,21 +144,7 @@ std::string VDANUtil::md5Value(std::string_view text) {
 }
 
 std::string VDANUtil::urlEncode(std::string_view text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-                c == '_' || c == '~';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kDigits[c >> 4];
-      out += kDigits[c & 0xF];
-    }
-  }
-  return out;
+  return ns::addingPercentEscapes(text, "!*'\"();:@&=+$,/?%#[] ");
 }
 
 std::string VDANUtil::getString(const std::string& text, int n) {
@@ -210,14 +197,9 @@ std::optional<ns::Data> VDANUtil::deflatedDataPrefixedWith(const ns::Data& prefi
 
 void dedovLog(const char* format, ...) {
   if (!VovEdavu::dedovLogEnabled()) return;
+  std::string prefixed = std::string("Dedov: ") + format;
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int length = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string message(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(message.data(), message.size() + 1, format, args);
+  ns::vlogf(prefixed.c_str(), args);
   va_end(args);
-  ns::log("Dedov: " + message);
 }

@@ -60,7 +60,8 @@ class VDANUtil {
   static std::string returnCheck(const ns::Value& value);
   // MD5 of the UTF-8 bytes up to the first zero byte, as 32 upper-case hexadecimal digits.
   static std::string md5Value(std::string_view text);
-  // Every byte but letters, digits and "-._~" as %XX (upper-case hex) of the UTF-8 form.
+  // The platform's escaping of URLs with every reserved character escaped too: all but letters,
+  // digits and "-._~" become %XX (upper-case hex) of the UTF-8 form.
   static std::string urlEncode(std::string_view text);
   // The longest prefix of whole characters whose UTF-8 form fits in n bytes; text itself when it is
   // not valid UTF-8 or n is negative.
