@@ -1,19 +1,12 @@
 #include "operator/operator_server.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 
 #include "platform/foundation/clock.h"
 
 namespace qmop {
 namespace {
-
-bool sameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
 
 ns::Data bytesOf(const std::string& text) { return ns::Data(text.begin(), text.end()); }
 std::string textOf(const ns::Data& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -51,12 +44,6 @@ std::pair<std::vector<const T*>, int64_t> page(const std::vector<const T*>& newe
 
 }  // namespace
 
-std::optional<std::string> HTTPRequest::header(const std::string& name) const {
-  for (const auto& [key, value] : headers)
-    if (sameName(key, name)) return value;
-  return std::nullopt;
-}
-
 OperatorServer::OperatorServer() {
   upgrade_.setTbe_iStatus(0);
   launchGUID_ = bytesOf("quillmere-device");
@@ -89,7 +76,42 @@ std::vector<ReceivedCall> OperatorServer::callsOf(const std::string& func) const
 
 // --- Serving
 
-HTTPReply OperatorServer::handle(const HTTPRequest& request) { return answerEnvelope(request); }
+HTTPReply OperatorServer::handle(const HTTPRequest& request) {
+  if (request.path == "/" || request.path.empty()) return answerEnvelope(request);
+  const CallScript script = scriptFor(request.path, false);
+  // A scripted body or close replaces the answer; the form is still logged.
+  const bool replaced = script.rawBody || script.closeWithoutReply;
+  HTTPReply reply;
+  if (request.path == PictureStorage::kUploadPath) {
+    if (!replaced) reply = storage_.upload(request);
+  } else if (auto picture = storage_.serve(request)) {
+    reply = *picture;
+  } else {
+    reply = forms_.handle(request, script.status, replaced);
+  }
+  return scripted(script, reply);
+}
+
+CallScript OperatorServer::scriptFor(const std::string& name, bool orAny) const {
+  std::lock_guard lock(mutex_);
+  if (auto it = scripts_.find(name); it != scripts_.end()) return it->second;
+  if (orAny) {
+    if (auto it = scripts_.find("*"); it != scripts_.end()) return it->second;
+  }
+  return CallScript();
+}
+
+HTTPReply OperatorServer::scripted(const CallScript& script, HTTPReply reply) {
+  if (script.httpStatus != 200) reply.status = script.httpStatus;
+  reply.delay = script.delay;
+  reply.hold = script.hold;
+  reply.closeWithoutReply = script.closeWithoutReply;
+  if (script.rawBody) {
+    reply.body = *script.rawBody;
+    reply.headers = {{"Content-Type", "text/plain"}};
+  }
+  return reply;
+}
 
 HTTPReply OperatorServer::answerEnvelope(const HTTPRequest& request) {
   HTTPReply reply;
@@ -102,6 +124,8 @@ HTTPReply OperatorServer::answerEnvelope(const HTTPRequest& request) {
     return reply;
   }
 
+  const std::string func = packet->sFuncName();
+  const CallScript script = scriptFor(func, true);
   std::lock_guard lock(mutex_);
   ReceivedCall call;
   call.servant = packet->sServantName();
@@ -117,21 +141,8 @@ HTTPReply OperatorServer::answerEnvelope(const HTTPRequest& request) {
   }
   calls_.push_back(call);
 
-  CallScript script;
-  if (auto it = scripts_.find(call.func); it != scripts_.end()) {
-    script = it->second;
-  } else if (auto any = scripts_.find("*"); any != scripts_.end()) {
-    script = any->second;
-  }
-  reply.status = script.httpStatus;
-  reply.delay = script.delay;
-  reply.hold = script.hold;
-  reply.closeWithoutReply = script.closeWithoutReply;
   reply.headers = {{"Content-Type", "application/multipart-formdata"}};
-  if (script.rawBody) {
-    reply.body = *script.rawBody;
-    return reply;
-  }
+  if (script.rawBody) return scripted(script, reply);
 
   auto answer = MrpPacket::packetWithServant(call.servant, call.func);
   answer->setIRequestId(packet->iRequestId());
@@ -145,7 +156,7 @@ HTTPReply OperatorServer::answerEnvelope(const HTTPRequest& request) {
     }
   }
   reply.body = textOf(answer->toData().value_or(ns::Data()));
-  return reply;
+  return scripted(script, reply);
 }
 
 std::shared_ptr<MrpObject> OperatorServer::serve(const std::string& servant, const std::string& func,

@@ -1,6 +1,8 @@
 // qmop::OperatorServer: the demonstration operator's server side. It answers the application's MRP
-// envelopes (servants "zarn" and "launch") from secrets, comments, likes and notifications it keeps
-// in memory, and lets a test script any function's answer: another status, a reply without
+// envelopes (servants "zarn" and "launch", posted to "/") from secrets, comments, likes and
+// notifications it keeps in memory, the form API (FormAPI) at its paths and the picture storage
+// (PictureStorage) at "/api_storage.php" and the picture paths, and lets a test script any
+// function's or path's answer: another status (an "errcode" for form calls), a reply without
 // "tRsp" or with a "tRsp" that does not decode, bytes that are no envelope, an HTTP status, a
 // held or delayed reply, or a connection closed without a reply.
 //
@@ -24,38 +26,14 @@
 #include <utility>
 #include <vector>
 
+#include "operator/form_api.h"
+#include "operator/http_exchange.h"
+#include "operator/picture_storage.h"
 #include "platform/foundation/data.h"
 #include "src/api/api.h"
 #include "src/mrpkit/mrp_packet.h"
 
 namespace qmop {
-
-using Headers = std::vector<std::pair<std::string, std::string>>;
-
-// One request as a listener received it.
-struct HTTPRequest {
-  std::string method;
-  std::string path;   // without the query
-  std::string query;  // after "?", empty when none
-  Headers headers;
-  std::string body;
-
-  // The first header of that name, compared without case.
-  std::optional<std::string> header(const std::string& name) const;
-};
-
-// What the listener sends back.
-struct HTTPReply {
-  int status = 200;
-  Headers headers;
-  std::string body;
-  // Real seconds to wait first (for demonstrations; tests hold instead).
-  double delay = 0;
-  // Wait until the listener releases held replies.
-  bool hold = false;
-  // Close the connection without answering.
-  bool closeWithoutReply = false;
-};
 
 // How one function is answered, until the script is cleared.
 struct CallScript {
@@ -92,7 +70,12 @@ class OperatorServer {
   // --- The listener's entry point.
   HTTPReply handle(const HTTPRequest& request);
 
-  // --- Scripting. func "*" scripts every function not scripted by name.
+  // --- The form API and the picture storage.
+  FormAPI& formAPI() { return forms_; }
+  PictureStorage& pictureStorage() { return storage_; }
+
+  // --- Scripting by MRP function name or by path ("/login.do", "/api_storage.php"). "*" scripts
+  // every MRP function not scripted by name.
   void script(const std::string& func, CallScript script);
   void clearScripts();
 
@@ -169,6 +152,9 @@ class OperatorServer {
 
  private:
   HTTPReply answerEnvelope(const HTTPRequest& request);
+  CallScript scriptFor(const std::string& name, bool orAny) const;
+  // Applies the script's transport instructions and raw body to reply.
+  static HTTPReply scripted(const CallScript& script, HTTPReply reply);
   // The reply struct of one function, or nullptr for an unknown one. Runs under the lock.
   std::shared_ptr<MrpObject> serve(const std::string& servant, const std::string& func, const MrpPacket& request,
                                    const std::optional<int32_t>& forcedStatus);
@@ -195,6 +181,8 @@ class OperatorServer {
   CommUpgradeRsp upgrade_;
   ns::Data launchGUID_;
   int64_t nextID_ = 1001;
+  FormAPI forms_;
+  PictureStorage storage_;
 };
 
 }  // namespace qmop

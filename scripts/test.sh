@@ -66,11 +66,12 @@ stage fuzz run_fuzz
 tsan_targets=(runloop_test urlloading_test fetcher_test httpclient_test upload_test kvstore_test sql_test)
 tsan_labels='^(runloop|urlloading|fetcher|httpclient|upload|kvstore|sql)$'
 run_tsan() {
+  local suppressions=$PWD/tests/support/tsan.supp
   cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
     -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_TSAN=ON \
     -DQM_BENCH=OFF >/dev/null
   cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
-  (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/support/tsan.supp \
+  (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions \
      ctest --output-on-failure -j "$jobs" --timeout 300 -L "$tsan_labels")
 }
 stage tsan run_tsan

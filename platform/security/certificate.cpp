@@ -40,6 +40,28 @@ std::optional<ns::Data> PublicKey::encryptRaw(std::span<const uint8_t> plain) co
   return result;
 }
 
+bool PublicKey::verifyPKCS1SHA1(std::span<const uint8_t> digest, std::span<const uint8_t> signature) const {
+  if (digest.size() != 20 || signature.empty()) return false;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new(impl_->key, nullptr);
+  if (ctx == nullptr) return false;
+  const bool ok = EVP_PKEY_verify_init(ctx) == 1 && EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING) == 1 &&
+                  EVP_PKEY_CTX_set_signature_md(ctx, EVP_sha1()) == 1 &&
+                  EVP_PKEY_verify(ctx, signature.data(), signature.size(), digest.data(), digest.size()) == 1;
+  EVP_PKEY_CTX_free(ctx);
+  return ok;
+}
+
+std::shared_ptr<const PublicKey> PublicKey::createWithPKCS1(std::span<const uint8_t> der) {
+  if (der.empty() || der.size() > static_cast<size_t>(std::numeric_limits<long>::max())) return nullptr;
+  const unsigned char* cursor = der.data();
+  EVP_PKEY* key = d2i_PublicKey(EVP_PKEY_RSA, nullptr, &cursor, static_cast<long>(der.size()));
+  if (key == nullptr) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->key = key;
+  if (cursor != der.data() + der.size() || EVP_PKEY_get_size(key) <= 0) return nullptr;
+  return std::shared_ptr<const PublicKey>(new PublicKey(std::move(impl)));
+}
+
 struct Certificate::Impl {
   X509* x509 = nullptr;
   ~Impl() { X509_free(x509); }

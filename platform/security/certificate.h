@@ -30,6 +30,14 @@ class PublicKey {
   // input is longer than a block or its number is not below the modulus.
   std::optional<ns::Data> encryptRaw(std::span<const uint8_t> plain) const;
 
+  // Whether signature is the PKCS #1 v1.5 signature of a 20-byte SHA-1 digest (the digest wrapped
+  // in its DigestInfo), as the platform's raw verification checks it. False for any other input.
+  bool verifyPKCS1SHA1(std::span<const uint8_t> digest, std::span<const uint8_t> signature) const;
+
+  // A key from the DER bytes of a PKCS #1 RSAPublicKey (modulus and exponent); nullptr unless the
+  // bytes hold exactly one.
+  static std::shared_ptr<const PublicKey> createWithPKCS1(std::span<const uint8_t> der);
+
  private:
   friend class Certificate;
   struct Impl;

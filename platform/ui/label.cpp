@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ui/text_attributes.h"
 #include "platform/ui/text_drawing.h"
 
 namespace ui {
@@ -13,8 +14,21 @@ Label::Label() { setUserInteractionEnabled(false); }
 Label::Label(const gfx::Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void Label::setText(std::string text) {
+  attributedText_.reset();
   if (text == text_) return;
   text_ = std::move(text);
+  setNeedsDisplay();
+}
+
+ns::AttributedString Label::attributedText() const {
+  if (attributedText_) return *attributedText_;
+  return ns::AttributedString(text_, ns::Attributes{{kFontAttributeName, fontValue(font_)},
+                                                    {kForegroundColorAttributeName, colorValue(textColor_)}});
+}
+
+void Label::setAttributedText(const ns::AttributedString& text) {
+  text_ = text.string();
+  attributedText_ = text;
   setNeedsDisplay();
 }
 

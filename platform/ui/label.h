@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/text/attributed_string.h"
 #include "platform/ui/font.h"
 #include "platform/ui/text_metrics.h"
 #include "platform/ui/view.h"
@@ -23,6 +24,11 @@ class Label : public View {
 
   const std::string& text() const { return text_; }
   virtual void setText(std::string text);
+  // The text with its attributes: the one set, else the text in the label's font and colour.
+  // Setting it makes text() its plain string; setting text drops it.
+  ns::AttributedString attributedText() const;
+  void setAttributedText(const ns::AttributedString& text);
+
   const Font& font() const { return font_; }
   void setFont(const Font& font);
   const gfx::Color& textColor() const { return textColor_; }
@@ -61,6 +67,7 @@ class Label : public View {
 
  private:
   std::string text_;
+  std::optional<ns::AttributedString> attributedText_;
   Font font_;
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;

@@ -11,9 +11,21 @@ namespace ui {
 NS_DEFINE_CLASS_NAMED(TextView, ScrollView, "UITextView")
 
 void TextView::setText(std::string text) {
+  attributedText_.reset();
   text_ = std::move(text);
   selection_ = {ns::utf16::length(text_), 0};
   setNeedsDisplay();
+}
+
+ns::AttributedString TextView::attributedText() const {
+  if (attributedText_) return *attributedText_;
+  return ns::AttributedString(text_, ns::Attributes{{kFontAttributeName, fontValue(font_)},
+                                                    {kForegroundColorAttributeName, colorValue(textColor_)}});
+}
+
+void TextView::setAttributedText(const ns::AttributedString& text) {
+  setText(text.string());
+  attributedText_ = text;
 }
 
 void TextView::setFont(const Font& f) {

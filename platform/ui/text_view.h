@@ -52,6 +52,12 @@ class TextView : public ScrollView {
   const std::string& text() const { return text_; }
   // Moves the selection to the end; no delegate call, no notification.
   virtual void setText(std::string text);
+  // The text with its attributes: the one set, else the text in the view's font and colour.
+  // Setting it makes text() its plain string (the selection moves to the end); setting text
+  // drops it.
+  ns::AttributedString attributedText() const;
+  void setAttributedText(const ns::AttributedString& text);
+
   const Font& font() const { return font_; }
   virtual void setFont(const Font& f);
   const gfx::Color& textColor() const { return textColor_; }
@@ -100,6 +106,7 @@ class TextView : public ScrollView {
 
  private:
   std::string text_;
+  std::optional<ns::AttributedString> attributedText_;
   Font font_ = Font::systemFontOfSize(12);
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;

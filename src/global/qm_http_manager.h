@@ -13,6 +13,17 @@
 // results pass through unchanged (0 success, negative codes, -119 login expired); the client shows
 // nothing itself: the screens hand negative codes to notifyMessageWithErrorType.
 //
+// Form calls: name and value pairs (each value a text, "ver" = "110" last) posted to the form API
+// base + path, 10 s, no cache, priority -1, answered with a JSON object: "result" (1 success) and
+// "errcode"; sign-in, the code check and registration also store "token" and "uid" forever. A
+// transport failure gives result 0, errcode 0 and the error; a body that is no JSON object gives
+// 0, 0 and no error. The version check is a GET; without a JSON object it calls nothing.
+//
+// Picture upload: the JPEG as one multipart form to a storage host drawn at random (ns::Random);
+// the reply text, less every "/.", is the picture's path under that host. A reply that is no
+// picture path (empty, whitespace, "<", ">" or other characters a URL path cannot hold) is an
+// error in QMHTTPManagerErrorDomain, never a URL.
+//
 // Ownership: defaultManager() is one shared instance for the process. Threads: call from the main
 // thread (the caller identity reads the store, which any thread may do).
 #pragma once
@@ -26,6 +37,8 @@
 
 #include "platform/foundation/error.h"
 #include "platform/foundation/object.h"
+#include "platform/foundation/url_request.h"
+#include "platform/foundation/value.h"
 #include "src/api/api.h"
 #include "src/bean/qm_comment_info.h"
 #include "src/bean/qm_request_inputs.h"
@@ -37,6 +50,9 @@ inline constexpr char MRPQuillmereMessageInterface[] = "zarn";
 inline constexpr char MRPLaunchInterface[] = "launch";
 inline constexpr char MRPRequestParam[] = "tReq";
 inline constexpr char MRPResponseParam[] = "tRsp";
+inline constexpr char QMHTTPManagerErrorDomain[] = "QMHTTPManagerErrorDomain";
+// The storage host answered something that is not a picture path.
+inline constexpr int64_t QMHTTPManagerErrorBadPictureReply = 1;
 
 class QMHTTPManager : public ns::Object {
   NS_DECLARE_CLASS(QMHTTPManager)
@@ -69,7 +85,24 @@ class QMHTTPManager : public ns::Object {
   using LaunchHandler =
       std::function<void(const std::shared_ptr<CommUpgradeRsp>& upgrade, int32_t value, const ns::ErrorPtr& error)>;
 
+  // (result, errcode, error)
+  using FormHandler = std::function<void(int32_t result, int32_t errcode, const ns::ErrorPtr& error)>;
+  // (result, errcode, the reply's "token" as it came (nil when missing), error)
+  using TokenHandler =
+      std::function<void(int32_t result, int32_t errcode, const ns::Value& token, const ns::ErrorPtr& error)>;
+  // (version name, version code, platform, download URL, release date, error)
+  using VersionHandler = std::function<void(const std::optional<std::string>& name, int32_t code,
+                                            const std::optional<std::string>& platform,
+                                            const std::optional<std::string>& downloadURL,
+                                            const std::optional<std::string>& releaseDate, const ns::ErrorPtr& error)>;
+  // (the picture's URL or none, error)
+  using PictureHandler = std::function<void(const std::optional<std::string>& url, const ns::ErrorPtr& error)>;
+
   static constexpr double kTimeout = 10;
+  // The client version every form call names.
+  static constexpr int32_t kClientVersion = 110;
+  static constexpr const char* kUploadBoundary = "QMFormBoundaryUoBKFJTqwNSCAwOp";
+  static constexpr int kStorageHostCount = 5;
   static constexpr int32_t kPageSize = 20;
 
   static const std::shared_ptr<QMHTTPManager>& defaultManager();
@@ -99,6 +132,30 @@ class QMHTTPManager : public ns::Object {
   void updateServerWithCompleteHandle(LaunchHandler handler);
   void checkUpgrade(int32_t upgradeType, LaunchHandler handler);
 
+  // --- Account form calls
+  void signInFetchWithUserName(const std::string& phone, const std::string& password, TokenHandler handler);
+  void getVerificationCodeWithPhone(const std::string& phone, FormHandler handler);
+  void verificationCodeVerificateWithPhone(const std::string& phone, const std::string& code, TokenHandler handler);
+  void signUpFetchWithSignUpInfo(const QMSignUpInfo& info, TokenHandler handler);
+  void loginOutFetchwithCompleteHandle(FormHandler handler);
+  // Reports the address-book permission status; the reply is not read.
+  void SetAuthorizeAddressBookFetchWithStatus(int32_t status);
+  void checkUpdateAppVersionwithCompleteHandle(VersionHandler handler);
+
+  // --- Contacts, invitations, "@Ta" and pictures
+  // One batch of encrypted contact lines; stored under "kLocalAddressBook" once the server accepts it.
+  void uploadAddressBookWithInfo(const std::string& batch, FormHandler handler);
+  void onekeyInviteWithNickName(const std::string& nickName, const std::string& content, const std::string& phones,
+                                const std::string& activityPhones, FormHandler handler);
+  // Empty phones are skipped; the others travel encrypted, joined by ",".
+  void atTaFetchWithPhones(const std::vector<std::string>& phones, int64_t secretID, const std::string& content,
+                           FormHandler handler);
+  void uploadImage(const ns::Data& jpeg, PictureHandler handler);
+  // The multipart body uploadImage sends.
+  static ns::Data pictureUploadBody(const ns::Data& jpeg);
+  // The picture path a storage reply names ("/." removed), or none when it is no path.
+  static std::optional<std::string> picturePathFromReply(const std::string& reply);
+
   // Shows the toast of a known negative result code; any other code shows nothing.
   void notifyMessageWithErrorType(int32_t code);
   // The toast text of a code, or none.
@@ -127,4 +184,12 @@ class QMHTTPManager : public ns::Object {
                      StatusHandler handler);
   void bindMsg(int32_t type, StatusHandler handler);
   static std::shared_ptr<CommCommUserbase> deviceBase(const std::string& channel);
+  // Posts pairs (with "ver" added last) to the form API path; done gets the JSON reply or the error.
+  using FormDone = std::function<void(const ns::Value& reply, const ns::ErrorPtr& error)>;
+  void postForm(const std::string& path, ns::Dictionary pairs, FormDone done,
+                std::optional<ns::HTTPHeaderFields> headers = std::nullopt);
+  // The form reply step shared by every call that answers (result, errcode, error).
+  static FormDone formReply(FormHandler handler);
+  // Sign-in, code check and registration: store the token and user id, then answer.
+  static FormDone tokenReply(TokenHandler handler);
 };

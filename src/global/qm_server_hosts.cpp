@@ -26,4 +26,9 @@ void QMServerHosts::set(QMServerHosts hosts) {
   hostsSlot() = std::move(hosts);
 }
 
+std::string QMServerHosts::storageHost(int n) const {
+  if (storageHosts.empty() || n < 1) return "";
+  return storageHosts[static_cast<size_t>(n - 1) % storageHosts.size()];
+}
+
 void QMServerHosts::reset() { set(QMServerHosts{}); }

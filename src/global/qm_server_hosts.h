@@ -4,14 +4,20 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct QMServerHosts {
   // The MRP endpoint: a plain "http" URL of the server's host, no path.
   std::string mrpEndpoint = "http://mrp.quillmere.invalid";
   // The form API base, without a trailing "/".
   std::string formAPIBase = "http://api.quillmere.invalid";
-  // The image-storage host of number n (1...5): "%d" in it is replaced by n.
-  std::string storageHostPattern = "http://img%d.quillmere.invalid";
+  // The image-storage hosts, numbers 1 to 5 in order.
+  std::vector<std::string> storageHosts = {"http://img1.quillmere.invalid", "http://img2.quillmere.invalid",
+                                           "http://img3.quillmere.invalid", "http://img4.quillmere.invalid",
+                                           "http://img5.quillmere.invalid"};
+
+  // Host number n (from 1); counted round when fewer hosts are configured, "" when none.
+  std::string storageHost(int n) const;
 
   static QMServerHosts current();
   static void set(QMServerHosts hosts);

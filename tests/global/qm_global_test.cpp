@@ -207,11 +207,7 @@ TEST_F(GlobalTest, RSAHexDecryptsBackToTheText) {
     const std::string hex = QMGlobal::RSAEncrypotoTheData(text);
     ASSERT_EQ(hex.size(), 256u) << text;
     EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
-    ns::Data cipher;
-    for (size_t i = 0; i < hex.size(); i += 2) cipher.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    auto plain = qmtest::rsaDecryptText(cipher);
-    ASSERT_TRUE(plain.has_value());
-    EXPECT_EQ(std::string(plain->begin(), plain->end()), text);
+    EXPECT_EQ(qmtest::rsaDecryptHex(hex), text);
   }
   EXPECT_EQ(QMGlobal::RSAEncrypotoTheData(std::string(117, 'x')), "");
 }

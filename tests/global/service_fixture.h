@@ -1,6 +1,6 @@
 // A fixture for the service client's tests: a fresh home and store, the HTTP client and the
 // services object made anew, fake reachability, and the operator's server on loopback as the MRP
-// endpoint and form API base.
+// endpoint, the form API base and (when asked for) the storage hosts.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,12 +26,14 @@ namespace qmtest {
 
 class ServiceTest : public MainLoopTest {
  protected:
-  ServiceTest() : reachability_(std::make_shared<dev::FakeReachabilityFlags>()) {
+  explicit ServiceTest(size_t storageHosts = 0)
+      : reachability_(std::make_shared<dev::FakeReachabilityFlags>()), operator_(storageHosts) {
     dev::ReachabilityFlagsProvider::install(reachability_);
     resetServices();
     QMServerHosts hosts;
     hosts.mrpEndpoint = operator_.baseURL();
     hosts.formAPIBase = operator_.baseURL();
+    if (storageHosts > 0) hosts.storageHosts = operator_.storageBaseURLs();
     QMServerHosts::set(hosts);
   }
   ~ServiceTest() override {

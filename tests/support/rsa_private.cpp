@@ -50,4 +50,18 @@ std::optional<ns::Data> rsaDecryptText(std::span<const uint8_t> cipher) {
   return block;
 }
 
+std::optional<std::string> rsaDecryptHex(std::string_view hex) {
+  if (hex.size() % 2 != 0) return std::nullopt;
+  const auto digit = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  ns::Data cipher;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = digit(hex[i]), low = digit(hex[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    cipher.push_back(static_cast<uint8_t>(high * 16 + low));
+  }
+  auto plain = rsaDecryptText(cipher);
+  if (!plain) return std::nullopt;
+  return std::string(plain->begin(), plain->end());
+}
+
 }  // namespace qmtest

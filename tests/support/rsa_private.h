@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/data.h"
@@ -22,5 +23,9 @@ std::optional<ns::Data> rsaDecryptRaw(std::span<const uint8_t> cipher);
 // rsaDecryptRaw with the leading zero bytes dropped: the plain text as the client encrypted it,
 // as long as that did not itself start with zero bytes.
 std::optional<ns::Data> rsaDecryptText(std::span<const uint8_t> cipher);
+
+// rsaDecryptText of lower-case hex cipher text, as a string; empty for hex that is malformed or
+// does not decrypt.
+std::optional<std::string> rsaDecryptHex(std::string_view hex);
 
 }  // namespace qmtest

@@ -374,9 +374,7 @@ TEST_F(HTTPManagerTest, UploadSendsOneMultipartDocument) {
   EXPECT_EQ(sent.header("User-Agent"), "velmor app");
   EXPECT_EQ(sent.header("X-A"), "b");
   EXPECT_EQ(sent.header("Content-Type"), "multipart/form-data; boundary=0xLhTaLbOkNdArZ");
-  // The loopback server takes multipart bodies apart itself, so the bytes are checked as built.
-  EXPECT_EQ(ns::stringFromData(GRVHTTPManager::multipartBody(ns::Dictionary{{"uid", "7"}}, "pic", "a.jpg",
-                                                             ns::Data{0x00, 0xff})),
+  EXPECT_EQ(sent.body,
             std::string("\r\n--0xLhTaLbOkNdArZ\r\nContent-Disposition: form-data; name=\"uid\"\r\n\r\n7"
                                    "\r\n--0xLhTaLbOkNdArZ\r\nContent-Disposition: form-data; name=\"pic\"; "
                                    "filename=\"a.jpg\"\r\nContent-Type: application/octet-stream\r\n\r\n") +

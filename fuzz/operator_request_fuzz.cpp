@@ -1,0 +1,34 @@
+// Requests reaching the operator's server come from a client over the network: envelopes, form
+// posts and multipart uploads must be answered or refused, never crash it. The first byte picks
+// the path; the rest is the body.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "operator/operator_server.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static constexpr const char* kPaths[] = {"/", "/api_storage.php", "/login.do", "/regist.do", "/contact/upload.do",
+                                           "/at.do", "/onekeyshare.do", "/newestversion.do"};
+  if (size == 0) return 0;
+  const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  qmop::OperatorServer server;
+  // Stands in for the private key: even-length hex "decrypts" to itself.
+  server.formAPI().setDecryptor([](const std::string& hex) -> std::optional<std::string> {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    return hex;
+  });
+  qmop::HTTPRequest request;
+  request.method = data[0] & 0x80 ? "GET" : "POST";
+  request.path = kPaths[data[0] % (sizeof kPaths / sizeof kPaths[0])];
+  request.headers = {{"Content-Type", "multipart/form-data; boundary=B"}};
+  if (request.method == "GET") {
+    request.query = std::string(rest);
+  } else {
+    request.body = std::string(rest);
+  }
+  (void)server.handle(request);
+  // A second request against whatever the first one left behind.
+  (void)server.handle(request);
+  return 0;
+}

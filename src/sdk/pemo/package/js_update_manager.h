@@ -1,0 +1,96 @@
+// JsUpdateManager: installs the Pemo kit's script package and keeps it fresh. At start-up the
+// bridge installs the package shipped in the resource bundle when none is installed
+// (loadBundleJsZip); a timer asks the package server for a newer package of a business id, and
+// when one is offered downloads it, unpacks it under <library>/caches, verifies it (the folder
+// check of RZSDKUpdateVerify), swaps it in for the installed one and records its version.
+//
+// Folders: <library>/caches/js (unpacked, not yet verified), <library>/caches/finaljs (installed);
+// the package's "config.json" lands in <library>/caches. Downloads go to the temporary folder.
+//
+// Threads: update runs on the timer's queue and blocks it on synchronous HTTP; loadBundleJsZip
+// runs on the main thread. The two take one lock, so they never work on the folders at once, and
+// runs of one manager never overlap. A failed step leaves the installed package and the defaults
+// as they were.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/foundation/object.h"
+#include "src/sdk/pemo/package/js_update_timer.h"
+#include "src/sdk/pemo/package/js_update_version.h"
+
+class JsUpdateManager : public ns::Object {
+  NS_DECLARE_CLASS(JsUpdateManager)
+ public:
+  JsUpdateManager();
+  ~JsUpdateManager() override;
+
+  // The package server's host (and port): configuration, from QM_PEMO_PACKAGE_HOST when set, else
+  // a reserved name that never resolves.
+  static std::string packageServerHost();
+  static void setPackageServerHost(std::string host);
+
+  // One update run; nothing when a run is in progress.
+  void update(const std::string& businessId);
+  // Asks the server; true when it offers a package (a 200 reply with "type" 1).
+  bool checkUpdate(const std::string& businessId);
+  // Downloads the offered package over http or https; false, with nothing left at the target,
+  // when that fails or the reply is not 200.
+  bool loadZip();
+  // Unpacks the downloaded zip and reads its "config.json".
+  void unzip();
+  // Verifies the unpacked package and swaps it in; recordTime stamps "last_update_time".
+  bool validate(bool recordTime);
+  // Installs the shipped package (its copy "bundlejs.zip" in the temporary folder is reused).
+  bool loadBundleJsZip();
+  // The main bundle's first file or folder whose name matches pattern ("*" and "?" as wildcards),
+  // else the main bundle's resource of that name.
+  std::string searchForPathWithPattern(const std::string& pattern) const;
+
+  bool verifyFolder(const std::string& folder) const;
+  static bool cryptoVerifyFolder(const std::optional<std::string>& folder);
+  int64_t getFrequency() const;
+  ns::Value getVersion() const;
+  void clearJsTmpStorage();
+  void clearJsFinalStorage();
+  static void deleteFolder(const std::string& path);
+  // Moves folder into the place of newName beside it, the installed package making way; on
+  // failure the installed package stays.
+  bool renameFolder(const std::string& folder, const std::string& newName);
+
+  // Replaces the timer (minutes); startTimer runs update(businessId) on each firing.
+  void setTimer(unsigned interval, unsigned delay);
+  void startTimer(const std::string& businessId);
+  void stopTimer();
+
+  static ns::Value JSONValue(const std::optional<std::string>& text);
+
+  bool isWorking() const { return isWorking_; }
+  const std::shared_ptr<JsUpdateVersionController>& versionController() const { return versionController_; }
+  const std::string& libCachesFolderPath() const { return libCachesFolderPath_; }
+  const std::string& jsTmpFolderPath() const { return jsTmpFolderPath_; }
+  const std::string& jsFinalFolderPath() const { return jsFinalFolderPath_; }
+  std::string zipRequestPath() const;
+  std::string zipVersion() const;
+  std::string zipLocalPath() const;
+
+ private:
+  std::string libCachesFolderPath_;
+  std::string jsTmpFolderPath_;
+  std::string jsFinalFolderPath_;
+  std::shared_ptr<JsUpdateVersionController> versionController_;
+
+  mutable std::mutex stateMutex_;  // the fields below
+  ns::Value configDic_;
+  std::string zipRequestPath_;
+  std::string zipVersion_;
+  std::string zipLocalPath_;
+  std::shared_ptr<JsUpdateTimer> updateTimer_;
+
+  std::atomic<bool> isWorking_{false};
+  std::mutex workMutex_;  // an update run or a shipped install
+};
