@@ -1,11 +1,14 @@
 #include "src/sdk/analytics/vdan_util.h"
 
+#include <unicode/timezone.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <vector>
 
 #include "platform/device/device_facts.h"
@@ -14,7 +17,6 @@
 #include "platform/foundation/clock.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/log.h"
-#include "platform/foundation/time_zone.h"
 #include "platform/foundation/url.h"
 #include "platform/security/digest.h"
 #include "platform/ui/device.h"
@@ -37,8 +39,24 @@ std::string traceText(const std::vector<ns::ErrorPtr>& trace) {
   return text + (trace.empty() ? ")" : "\n)");
 }
 
-ns::TimeZone::Fields nowFields() {
-  return ns::TimeZone::systemTimeZone().fields(ns::Clock::nowSeconds());
+// The device's zone is ICU's default zone, which every local time of the system follows.
+int secondsFromGMT(double date) {
+  std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+  int32_t raw = 0;
+  int32_t dst = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  zone->getOffset(date * 1000.0, false, raw, dst, status);
+  return U_FAILURE(status) ? 0 : (raw + dst) / 1000;
+}
+
+// Now's local calendar fields; a clock the calendar cannot take gives the epoch.
+struct tm nowFields() {
+  struct tm fields {};
+  double now = ns::Clock::nowSeconds();
+  if (!(std::fabs(now) < 1.0e15)) now = 0;
+  time_t local = static_cast<time_t>(std::floor(now)) + secondsFromGMT(now);
+  gmtime_r(&local, &fields);
+  return fields;
 }
 
 }  // namespace
@@ -66,7 +84,7 @@ std::string VDANUtil::languageString() {
 }
 
 std::string VDANUtil::timezoneString() {
-  return std::to_string(ns::TimeZone::systemTimeZone().secondsFromGMT() / 3600);
+  return std::to_string(secondsFromGMT(ns::Clock::nowSeconds()) / 3600);
 }
 
 std::string VDANUtil::resolutionString() {
@@ -98,14 +116,14 @@ std::string VDANUtil::accessString() {
 std::string VDANUtil::dateString() {
   auto f = nowFields();
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.tm_year + 1900, f.tm_mon + 1, f.tm_mday);
   return text;
 }
 
 std::string VDANUtil::timeString() {
   auto f = nowFields();
   char text[32];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
+  std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.tm_hour, f.tm_min, f.tm_sec);
   return text;
 }
 

@@ -5,7 +5,7 @@
 //
 // The upload header, the records and the request headers carry these answers as they are, so each
 // format is part of the wire format. Facts come from the platform stand-ins (device facts, network
-// interfaces, screen, locale, time zone, main bundle) and the clock; a missing answer is "".
+// interfaces, screen, locale, ICU's default time zone, main bundle) and the clock; a missing answer is "".
 //
 // Class functions only, callable from any thread (the kit calls them on its queues as well as on
 // the main thread). Failures are results: nullopt or nil, never an exception.

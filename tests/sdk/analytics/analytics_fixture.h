@@ -12,7 +12,6 @@
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/locale.h"
 #include "platform/foundation/paths.h"
-#include "platform/foundation/time_zone.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -21,6 +20,7 @@
 #include "src/sdk/analytics/vov_edavu.h"
 #include "src/sdk/freeudid/free_udid.h"
 #include "tests/support/main_loop.h"
+#include "tests/support/time_zone.h"
 
 // Failures show dictionaries and values as text.
 namespace ns {
@@ -49,7 +49,6 @@ class AnalyticsTest : public qmtest::MainLoopTest {
         std::vector<dev::InterfaceAddress>{ipv4("lo0", true), ipv4("en0")});
     ns::Locale::setCurrentLocaleForTesting("zh_CN");
     ns::Locale::setPreferredLanguagesForTesting(std::vector<std::string>{"zh-Hans", "en"});
-    ns::TimeZone::setSystemTimeZoneForTesting(ns::TimeZone::timeZoneForSecondsFromGMT(8 * 3600));
     setBundleVersion("1.1");
   }
   ~AnalyticsTest() override {
@@ -79,12 +78,12 @@ class AnalyticsTest : public qmtest::MainLoopTest {
     dev::NetworkInterfaces::setAddressesForTesting(std::nullopt);
     ns::Locale::setCurrentLocaleForTesting(std::nullopt);
     ns::Locale::setPreferredLanguagesForTesting(std::nullopt);
-    ns::TimeZone::setSystemTimeZoneForTesting(std::nullopt);
     ns::Bundle::setMainBundle(nullptr);
     ns::UserDefaults::resetStandardUserDefaults();
   }
 
   ns::paths::ScopedTemporaryHome home_;
+  qmtest::ScopedTimeZone zone_{"Asia/Shanghai"};
 };
 
 }  // namespace analyticstest

@@ -76,12 +76,12 @@ TEST_F(VDANUtilTest, GetStringCutsToWholeCharacters) {
 
 TEST_F(VDANUtilTest, TimezoneIsWholeHoursTowardZero) {
   const struct {
-    int seconds;
+    const char* zone;
     std::string text;
-  } cases[] = {{5 * 3600 + 1800, "5"}, {-(3 * 3600 + 1800), "-3"}, {0, "0"}, {-1800, "0"}, {14 * 3600, "14"}};
+  } cases[] = {{"GMT+05:30", "5"}, {"GMT-03:30", "-3"}, {"GMT", "0"}, {"GMT-00:30", "0"}, {"GMT+14:00", "14"}};
   for (const auto& c : cases) {
-    ns::TimeZone::setSystemTimeZoneForTesting(ns::TimeZone::timeZoneForSecondsFromGMT(c.seconds));
-    EXPECT_EQ(c.text, VDANUtil::timezoneString()) << c.seconds;
+    qmtest::ScopedTimeZone zone(c.zone);
+    EXPECT_EQ(c.text, VDANUtil::timezoneString()) << c.zone;
   }
 }
 
@@ -126,7 +126,7 @@ TEST_F(VDANUtilTest, DateAndTimeAreLocalToTheDevicesZone) {
   clock_->set(1400000000);  // 2014-05-13 16:53:20 GMT
   EXPECT_EQ("2014-05-14", VDANUtil::dateString());
   EXPECT_EQ("00:53:20", VDANUtil::timeString());
-  ns::TimeZone::setSystemTimeZoneForTesting(ns::TimeZone::timeZoneForSecondsFromGMT(-5 * 3600));
+  qmtest::ScopedTimeZone zone("GMT-05:00");
   EXPECT_EQ("2014-05-13", VDANUtil::dateString());
   EXPECT_EQ("11:53:20", VDANUtil::timeString());
 }
