@@ -159,7 +159,10 @@ struct WebViewNatives {
   static void record(WebView::Page* page, const char* text, size_t length, bool alert) noexcept {
     if (!page->owner) return;
     try {
-      (alert ? page->owner->alerts_ : page->owner->consoleMessages_).push_back(engineTextToUtf8(text, length));
+      auto& messages = alert ? page->owner->alerts_ : page->owner->consoleMessages_;
+      // A long session logs every native call; the oldest lines make room.
+      if (messages.size() >= WebView::kMaximumRecordedMessages) messages.erase(messages.begin());
+      messages.push_back(engineTextToUtf8(text, length));
     } catch (...) {
     }
   }

@@ -87,7 +87,9 @@ class WebView : public View {
   // The address of the page now shown.
   const ns::URL& pageURL() const;
 
-  // Texts the page passed to alert and console.log, oldest first.
+  // Texts the page passed to alert and console.log, oldest first; only the latest
+  // kMaximumRecordedMessages of each are kept.
+  static constexpr size_t kMaximumRecordedMessages = 1024;
   const std::vector<std::string>& alerts() const { return alerts_; }
   const std::vector<std::string>& consoleMessages() const { return consoleMessages_; }
 

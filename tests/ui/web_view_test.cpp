@@ -75,6 +75,9 @@ TEST_F(WebViewTest, GlobalsPersistWithinAPageAndTheDocumentIsThere) {
   eval("alert('hi'); console.log('a', 1)");
   EXPECT_EQ(webView_->alerts(), std::vector<std::string>{"hi"});
   EXPECT_EQ(webView_->consoleMessages(), std::vector<std::string>{"a 1"});
+  eval("for (var i = 0; i < 2000; i++) console.log(i)");
+  EXPECT_EQ(webView_->consoleMessages().size(), ui::WebView::kMaximumRecordedMessages);
+  EXPECT_EQ(webView_->consoleMessages().back(), "1999");
 }
 
 TEST_F(WebViewTest, HTMLCommitsAtOnceAndFinishesOnTheNextTurn) {
