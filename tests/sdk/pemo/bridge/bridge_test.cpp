@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 
 #include "platform/foundation/keyed_archiver.h"
@@ -109,6 +110,12 @@ TEST_F(BridgeTest, StartUpInstallsTheShippedPackageRunsItAndPublishesTheBridge) 
 TEST_F(BridgeTest, WithoutAPackageOrWithATamperedOneThereIsNoBridge) {
   EXPECT_EQ(start(), nullptr);
   EXPECT_EQ(VAVIRUJSBridge::shareInstance(), nullptr);
+  // What the share interface reads then: no bridge, no answer, whose integer value is 0.
+  auto bridge = VAVIRUJSBridge::shareInstance();
+  const std::string answer =
+      bridge ? bridge->shareMessageToPemo(PemoApiMessage::messageWithObject(std::make_shared<PemoApiTextObject>(), 5))
+             : std::string();
+  EXPECT_EQ(std::atoi(answer.c_str()), 0);
 
   shipPackage();
   ASSERT_NE(start(), nullptr);
