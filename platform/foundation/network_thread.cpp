@@ -15,6 +15,15 @@
 namespace ns::detail {
 namespace {
 
+std::mutex& trustAnchorsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::string& trustAnchors() {
+  static std::string pem;
+  return pem;
+}
+
 // Header bytes and lines of one reply, interim replies included, beyond which it is taken for an
 // attack rather than a reply (each field is also looked up by name as it is added).
 constexpr size_t kMaximumHeaderBytes = size_t{256} << 10;
@@ -314,6 +323,13 @@ void NetworkThread::State::begin(StartCommand command) {
   curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+  {
+    std::lock_guard lock(trustAnchorsMutex());
+    if (!trustAnchors().empty()) {
+      curl_blob anchors{trustAnchors().data(), trustAnchors().size(), CURL_BLOB_COPY};
+      curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &anchors);
+    }
+  }
   curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorBuffer);
   curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
   curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
@@ -426,6 +442,11 @@ void NetworkThread::State::run() {
     }
     curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
   }
+}
+
+void setTrustAnchorCertificates(std::string pem) {
+  std::lock_guard lock(trustAnchorsMutex());
+  trustAnchors() = std::move(pem);
 }
 
 }  // namespace ns::detail

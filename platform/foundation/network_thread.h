@@ -38,6 +38,9 @@ class TransferClient {
   virtual void transferFinished(ErrorPtr error) = 0;
 };
 
+// See URLConnection::setTrustAnchorCertificates.
+void setTrustAnchorCertificates(std::string pem);
+
 class NetworkThread {
  public:
   // Made, with its thread, on first use; lives for the whole process.

@@ -130,6 +130,8 @@ std::shared_ptr<URLConnection> URLConnection::create(const URLRequest& request,
   return connection;
 }
 
+void URLConnection::setTrustAnchorCertificates(std::string pem) { detail::setTrustAnchorCertificates(std::move(pem)); }
+
 bool URLConnection::canHandleRequest(const URLRequest& request) {
   return isHTTPScheme(request.url()) && request.url().host() && !request.url().host()->empty();
 }

@@ -81,6 +81,11 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
                                                std::shared_ptr<URLConnectionDelegate> delegate,
                                                bool startImmediately);
 
+  // The certificate authorities (PEM text, one or more) that TLS peers of later loads must chain
+  // to, in place of the system's; "" goes back to the system's. Lets the application host and
+  // tests trust their own loopback servers without turning verification off.
+  static void setTrustAnchorCertificates(std::string pem);
+
   // Whether the request could be loaded at all (an http or https URL with a host).
   static bool canHandleRequest(const URLRequest& request);
 

@@ -42,6 +42,10 @@ enum RemoteNotificationType : unsigned {
 using BackgroundTaskIdentifier = uint64_t;
 inline constexpr BackgroundTaskIdentifier UIBackgroundTaskInvalid = 0;
 
+// The launch option that holds the remote notification the application was opened from.
+inline constexpr const char* UIApplicationLaunchOptionsRemoteNotificationKey =
+    "UIApplicationLaunchOptionsRemoteNotificationKey";
+
 // The application delegate protocol; every method is optional.
 class ApplicationDelegate {
  public:

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/foundation/url_connection.h"
 #include "platform/foundation/url_error.h"
 #include "platform/foundation/utf16.h"
 #include "platform/ui/web_view_internal.h"
@@ -159,10 +160,7 @@ struct WebViewNatives {
   static void record(WebView::Page* page, const char* text, size_t length, bool alert) noexcept {
     if (!page->owner) return;
     try {
-      auto& messages = alert ? page->owner->alerts_ : page->owner->consoleMessages_;
-      // A long session logs every native call; the oldest lines make room.
-      if (messages.size() >= WebView::kMaximumRecordedMessages) messages.erase(messages.begin());
-      messages.push_back(engineTextToUtf8(text, length));
+      WebView::remember(alert ? page->owner->alerts_ : page->owner->consoleMessages_, engineTextToUtf8(text, length));
     } catch (...) {
     }
   }
@@ -207,14 +205,128 @@ const ns::URL& blankURL() {
 
 }  // namespace
 
+// Collects one load's reply and hands it to the view, unless the view started another since.
+class WebView::Loader : public ns::URLConnectionDelegate {
+ public:
+  Loader(std::weak_ptr<ns::Object> view, uint64_t generation) : view_(std::move(view)), generation_(generation) {}
+
+  void connectionDidReceiveResponse(ns::URLConnection&, const ns::HTTPURLResponse& response) override {
+    status_ = response.statusCode();
+    body_.clear();
+  }
+  void connectionDidReceiveData(ns::URLConnection&, const ns::Data& data) override {
+    body_.append(data.begin(), data.end());
+  }
+  void connectionDidFinishLoading(ns::URLConnection&) override { deliver(nullptr); }
+  void connectionDidFailWithError(ns::URLConnection&, const ns::ErrorPtr& error) override { deliver(error); }
+
+ private:
+  void deliver(const ns::ErrorPtr& error) {
+    auto view = std::static_pointer_cast<WebView>(view_.lock());
+    if (!view || view->generation_ != generation_) return;
+    view->finished(status_, std::move(body_), error);
+  }
+
+  std::weak_ptr<ns::Object> view_;
+  uint64_t generation_;
+  int status_ = 0;
+  std::string body_;
+};
+
 WebView::WebView() = default;
 WebView::WebView(const gfx::Rect& frame) : View(frame) {}
 
 WebView::~WebView() {
+  if (connection_) connection_->cancel();
   if (page_) page_->owner = nullptr;
 }
 
 const ns::URL& WebView::pageURL() const { return page_ ? page_->url : blankURL(); }
+
+bool WebView::begin(const ns::URLRequest& request, WebViewNavigationType type) {
+  auto keep = shared_from_this();
+  if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return false;
+  stopLoading();
+  const uint64_t generation = ++generation_;
+  request_ = request;
+  loaded_.push_back(request);
+  loading_ = true;
+  if (auto d = delegate()) d->webViewDidStartLoad(*this);
+  // A delegate that started another load while hearing of this one has replaced it.
+  return generation_ == generation;
+}
+
+void WebView::fetch() {
+  loader_ = std::make_shared<Loader>(weak_from_this(), generation_);
+  connection_ = ns::URLConnection::create(*request_, loader_, false);
+  connection_->scheduleInRunLoop(ns::RunLoop::main());
+  connection_->start();
+}
+
+void WebView::loadRequest(const ns::URLRequest& request) {
+  if (begin(request, WebViewNavigationType::Other)) fetch();
+}
+
+void WebView::clickLink(const ns::URL& url) {
+  if (begin(ns::URLRequest(url), WebViewNavigationType::LinkClicked)) fetch();
+}
+
+void WebView::loadHTMLString(const std::string& html, const std::optional<ns::URL>& baseURL) {
+  auto url = baseURL ? baseURL : ns::URL::URLWithString("about:blank");
+  if (!url || !begin(ns::URLRequest(*url), WebViewNavigationType::Other)) return;
+  // Script evaluated right after this call already runs in the new page; the finish comes on a
+  // later pass of the main loop, like any load's.
+  commit(html, *url);
+  std::weak_ptr<ns::Object> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  ns::RunLoop::main().perform([weak, generation] {
+    auto self = std::static_pointer_cast<WebView>(weak.lock());
+    if (!self || self->generation_ != generation || !self->loading_) return;
+    self->loading_ = false;
+    if (auto d = self->delegate()) d->webViewDidFinishLoad(*self);
+  });
+}
+
+void WebView::reload() {
+  if (request_) loadRequest(*request_);
+}
+
+void WebView::stopLoading() {
+  ++generation_;
+  loading_ = false;
+  if (connection_) connection_->cancel();
+  connection_.reset();
+  loader_.reset();
+}
+
+void WebView::finished(int status, std::string body, const ns::ErrorPtr& error) {
+  auto keep = shared_from_this();
+  // The connection and its collector stay until the next load: this runs inside their callback.
+  loading_ = false;
+  ns::ErrorPtr failure = error;
+  if (!failure && (status < 200 || status >= 400)) {
+    ns::Dictionary info;
+    info.set(ns::kLocalizedDescriptionKey, "HTTP " + std::to_string(status));
+    info.set(kWebViewHTTPStatusKey, int64_t{status});
+    if (request_) info.set(ns::kURLErrorFailingURLStringErrorKey, request_->url().absoluteString());
+    failure = ns::Error::make(ns::kURLErrorDomain, ns::kURLErrorBadServerResponse, std::move(info));
+  }
+  if (failure) {
+    if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, failure);
+    return;
+  }
+  commit(std::move(body), request_ ? request_->url() : blankURL());
+  setNeedsDisplay();
+  if (auto d = delegate()) d->webViewDidFinishLoad(*this);
+}
+
+void WebView::commit(std::string markup, const ns::URL& url) {
+  if (page_) page_->owner = nullptr;
+  page_ = makePage(titleOfMarkup(markup), url);
+  pageSource_ = std::move(markup);
+}
+
+std::string WebView::outlineText() const { return request_ ? request_->url().absoluteString() : std::string(); }
 
 std::shared_ptr<WebView::Page> WebView::makePage(const std::string& title, ns::URL url) {
   auto page = std::make_shared<Page>(std::move(url));
@@ -236,7 +348,14 @@ std::shared_ptr<WebView::Page> WebView::currentPage() {
   return page_;
 }
 
+void WebView::remember(std::vector<std::string>& texts, std::string text) {
+  // A long session evaluates and logs on every native call; the oldest texts make room.
+  if (texts.size() >= kMaximumRecordedMessages) texts.erase(texts.begin());
+  texts.push_back(std::move(text));
+}
+
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  remember(scripts_, script);
   // A native that releases this view during the script must not pull it from under the engine.
   auto keepAlive = weak_from_this().lock();
   auto page = currentPage();
@@ -255,43 +374,12 @@ std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& s
   return result;
 }
 
-void WebView::loadHTMLString(const std::string& html, const std::optional<ns::URL>& baseURL) {
-  const ns::URL url = baseURL ? *baseURL : blankURL();
-  auto keepAlive = weak_from_this().lock();
-  if (auto delegate = delegate_.lock();
-      delegate && !delegate->webViewShouldStartLoadWithRequest(*this, ns::URLRequest(url), WebViewNavigationType::Other)) {
-    return;
-  }
-  if (loading_) {
-    loading_ = false;
-    ++loadSerial_;
-    if (auto delegate = delegate_.lock()) {
-      delegate->webViewDidFailLoadWithError(
-          *this, ns::Error::make(ns::kURLErrorDomain, ns::kURLErrorCancelled,
-                                 {{ns::kURLErrorFailingURLStringErrorKey, pageURL().absoluteString()}}));
-    }
-  }
-  const uint64_t serial = ++loadSerial_;
-  loading_ = true;
-  if (page_) page_->owner = nullptr;
-  page_ = makePage(titleOfMarkup(html), url);
-  if (auto delegate = delegate_.lock()) delegate->webViewDidStartLoad(*this);
-  if (serial != loadSerial_) return;
-  std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(keepAlive);
-  ns::RunLoop::current().perform([weak, serial] {
-    auto self = weak.lock();
-    if (!self || self->loadSerial_ != serial || !self->loading_) return;
-    self->loading_ = false;
-    if (auto delegate = self->delegate_.lock()) delegate->webViewDidFinishLoad(*self);
-  });
-}
-
 bool WebView::frameWillLoad(Page& page, const std::string& text, int frameId) noexcept {
   try {
     auto url = ns::URL::URLWithString(text, page.url);
     if (!url) return false;
-    if (auto delegate = delegate_.lock();
-        delegate && !delegate->webViewShouldStartLoadWithRequest(*this, ns::URLRequest(*url), WebViewNavigationType::Other)) {
+    if (auto d = delegate();
+        d && !d->webViewShouldStartLoadWithRequest(*this, ns::URLRequest(*url), WebViewNavigationType::Other)) {
       return false;
     }
     if (page.owner != this) return true;  // the page was replaced meanwhile: nothing left to load into

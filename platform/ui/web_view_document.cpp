@@ -71,6 +71,10 @@ const char* const kDocumentScript = R"JS((function (global, host, title) {
     if (name === 'src' && this instanceof HTMLIFrameElement) this.src = value;
   };
 
+  Element.prototype.removeAttribute = function (name) {
+    delete this.attributes[String(name).toLowerCase()];
+  };
+
   Element.prototype.getAttribute = function (name) {
     name = String(name).toLowerCase();
     return Object.prototype.hasOwnProperty.call(this.attributes, name) ? this.attributes[name] : null;

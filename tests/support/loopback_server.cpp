@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <openssl/pem.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -15,6 +16,8 @@
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include "tests/support/test_certificates.h"
 
 namespace qmtest {
 namespace {
@@ -65,7 +68,8 @@ std::optional<std::string> LoopbackRequest::header(std::string_view name) const 
 }
 
 struct LoopbackServer::State {
-  httplib::Server server;
+  std::unique_ptr<httplib::Server> server;
+  bool tls = false;
   std::thread thread;
   int port = -1;
 
@@ -158,17 +162,41 @@ void LoopbackServer::State::answer(const httplib::Request& request, httplib::Res
 }
 
 LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
+  state_->server = std::make_unique<httplib::Server>();
+  start();
+}
+
+LoopbackServer::LoopbackServer(const TlsIdentity& identity) : state_(std::make_shared<State>()) {
+  BIO* certBio = BIO_new_mem_buf(identity.certificatePem.data(), static_cast<int>(identity.certificatePem.size()));
+  BIO* keyBio = BIO_new_mem_buf(identity.privateKeyPem.data(), static_cast<int>(identity.privateKeyPem.size()));
+  X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+  // The server's context takes references of its own.
+  auto server = std::make_unique<httplib::SSLServer>(cert, key);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  BIO_free(certBio);
+  BIO_free(keyBio);
+  if (!server->is_valid()) ADD_FAILURE() << "the loopback TLS server could not use its identity";
+  state_->server = std::move(server);
+  state_->tls = true;
+  start();
+}
+
+void LoopbackServer::start() {
   // A client that hangs up while a reply is written must not end the test process.
   std::signal(SIGPIPE, SIG_IGN);
   State& s = *state_;
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
   // Left to itself the library takes a multipart body apart while reading it (and fails on a
-  // closing delimiter without a line end), so a test could not see the bytes a client sent: the
-  // content type is hidden from it until the body has been read, and restored for the log.
-  s.server.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+  // closing delimiter without a line end), so a test could not see the bytes a client sent; and it
+  // refuses url-encoded forms past 8 KB, which a batch of contact lines far exceeds. The content
+  // type of both is hidden from it until the body has been read, and restored for the log.
+  s.server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
     auto& headers = const_cast<httplib::Headers&>(request.headers);
     for (auto it = headers.begin(); it != headers.end(); ++it) {
-      if (sameName(it->first, "Content-Type") && it->second.rfind("multipart/", 0) == 0) {
+      if (sameName(it->first, "Content-Type") && (it->second.rfind("multipart/", 0) == 0 ||
+                                                  it->second.rfind("application/x-www-form-urlencoded", 0) == 0)) {
         std::string value = it->second;
         headers.erase(it);
         headers.emplace(kHiddenContentType, value);
@@ -177,23 +205,26 @@ LoopbackServer::LoopbackServer() : state_(std::make_shared<State>()) {
     }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  s.server.Get(".*", handler);
-  s.server.Post(".*", handler);
-  s.server.Put(".*", handler);
-  s.server.Patch(".*", handler);
-  s.server.Delete(".*", handler);
-  s.server.Options(".*", handler);
+  s.server->Get(".*", handler);
+  s.server->Post(".*", handler);
+  s.server->Put(".*", handler);
+  s.server->Patch(".*", handler);
+  s.server->Delete(".*", handler);
+  s.server->Options(".*", handler);
   // Held replies each occupy a thread; leave room for many.
-  s.server.new_task_queue = [] { return new httplib::ThreadPool(16); };
-  s.server.set_keep_alive_timeout(1);
-  s.port = s.server.bind_to_any_port("127.0.0.1");
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  s.server->set_keep_alive_timeout(1);
+  // A reply goes out in more than one write; without this the second waits for the client's
+  // delayed acknowledgement and every small exchange takes tens of milliseconds.
+  s.server->set_tcp_nodelay(true);
+  s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) {
     ADD_FAILURE() << "the loopback server could not bind a port on 127.0.0.1";
     return;
   }
-  s.thread = std::thread([&s] { s.server.listen_after_bind(); });
+  s.thread = std::thread([&s] { s.server->listen_after_bind(); });
   // A stop before the accept loop began would leave that loop running for ever.
-  while (!s.server.is_running()) std::this_thread::yield();
+  while (!s.server->is_running()) std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -206,7 +237,7 @@ void LoopbackServer::stop() {
     state_->stopping = true;
   }
   state_->changed.notify_all();
-  state_->server.stop();
+  state_->server->stop();
   std::set<std::pair<int, int>> connections;
   {
     std::lock_guard lock(state_->mutex);
@@ -218,7 +249,9 @@ void LoopbackServer::stop() {
 
 int LoopbackServer::port() const { return state_->port; }
 
-std::string LoopbackServer::baseURL() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+std::string LoopbackServer::baseURL() const {
+  return (state_->tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(state_->port);
+}
 
 std::string LoopbackServer::url(std::string_view pathAndQuery) const { return baseURL() + std::string(pathAndQuery); }
 

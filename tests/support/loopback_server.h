@@ -12,6 +12,8 @@
 
 namespace qmtest {
 
+struct TlsIdentity;
+
 // Header fields in order, repeats allowed (two Set-Cookie fields stay two).
 using LoopbackHeaders = std::vector<std::pair<std::string, std::string>>;
 
@@ -73,12 +75,14 @@ class LoopbackServer {
   using Handler = std::function<LoopbackReply(const LoopbackRequest&)>;
 
   LoopbackServer();
+  // Serves HTTPS with identity's certificate and key (see test_certificates.h).
+  explicit LoopbackServer(const TlsIdentity& identity);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
 
   int port() const;
-  // "http://127.0.0.1:<port>".
+  // "http://127.0.0.1:<port>", or "https://..." for a TLS server.
   std::string baseURL() const;
   // baseURL() followed by pathAndQuery ("/a?b=1").
   std::string url(std::string_view pathAndQuery) const;
@@ -109,6 +113,7 @@ class LoopbackServer {
   struct State;
 
  private:
+  void start();
   std::shared_ptr<State> state_;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/foundation/url_error.h"
+#include "tests/support/loopback_server.h"
 #include "tests/support/main_loop.h"
 
 namespace {
@@ -67,6 +67,8 @@ TEST_F(WebViewTest, EvaluationAnswersTextAndNothingForWhatIsNoText) {
 TEST_F(WebViewTest, GlobalsPersistWithinAPageAndTheDocumentIsThere) {
   eval("var counter = 1; function bump() { return ++counter; }");
   EXPECT_EQ(eval("bump()"), "2");
+  EXPECT_EQ(webView_->evaluatedScripts(),
+            (std::vector<std::string>{"var counter = 1; function bump() { return ++counter; }", "bump()"}));
   EXPECT_EQ(eval("window.counter"), "2");
   EXPECT_EQ(eval("typeof document.createElement"), "function");
   EXPECT_EQ(eval("document.title"), "");
@@ -95,7 +97,7 @@ TEST_F(WebViewTest, HTMLCommitsAtOnceAndFinishesOnTheNextTurn) {
   EXPECT_EQ(eval("fresh"), "2");
 }
 
-TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsCancelled) {
+TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsHeardOfNoMore) {
   eval("var kept = 1;");
   recorder_->allow = false;
   webView_->loadHTMLString("<p>", std::nullopt);
@@ -109,8 +111,23 @@ TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsCancelled) {
   ns::RunLoop::main().runOnce();
   EXPECT_EQ(recorder_->events,
             (std::vector<std::string>{"should http://a.example/ type=5", "start", "should http://b.example/ type=5",
-                                      "fail " + std::to_string(ns::kURLErrorCancelled), "start", "finish"}));
+                                      "start", "finish"}));
   EXPECT_EQ(webView_->pageURL().absoluteString(), "http://b.example/");
+  EXPECT_EQ(webView_->loadedRequests().size(), 2u);
+  EXPECT_EQ(webView_->pageSource(), "<p>");
+}
+
+TEST_F(WebViewTest, AFetchedPageIsCommittedWhenItArrives) {
+  qmtest::LoopbackServer server;
+  server.reply("GET", "/help.html", qmtest::LoopbackReply::text("<html><title>Help</title><p>x</p></html>"));
+  eval("var before = 1;");
+  webView_->loadRequest(ns::URLRequest(*ns::URL::URLWithString(server.url("/help.html"))));
+  EXPECT_EQ(eval("before"), "1") << "the old page stays until the new one arrives";
+  ASSERT_TRUE(pumpUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  EXPECT_EQ(eval("document.title"), "Help");
+  EXPECT_EQ(eval("typeof before"), "undefined");
+  EXPECT_EQ(webView_->pageURL().absoluteString(), server.url("/help.html"));
 }
 
 TEST_F(WebViewTest, AFrameAsksTheDelegateBeforeAppendChildReturns) {

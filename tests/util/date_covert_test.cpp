@@ -1,26 +1,12 @@
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
-
-#include <memory>
 
 #include "platform/foundation/clock.h"
 #include "src/util/date_covert.h"
+#include "tests/support/time_zone.h"
 
 namespace {
 
-// Replaces the default time zone for its lifetime.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* id) : previous_(icu::TimeZone::createDefault()) {
-    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(id)));
-  }
-  ~ScopedTimeZone() { icu::TimeZone::setDefault(*previous_); }
-  ScopedTimeZone(const ScopedTimeZone&) = delete;
-  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
- private:
-  std::unique_ptr<icu::TimeZone> previous_;
-};
+using qmtest::ScopedTimeZone;
 
 // "2024-03-10 12:00:00" in Shanghai (UTC+8).
 constexpr double kStamp = 1710043200;

@@ -1,10 +1,6 @@
 #include "src/sdk/kalo/app_communicate_data.h"
 
-#include <algorithm>
-#include <cctype>
-#include <limits>
-#include <string_view>
-
+#include "platform/foundation/number_value.h"
 #include "platform/foundation/utf16.h"
 #include "platform/graphics/image.h"
 #include "src/sdk/kalo/kalo_api_util.h"
@@ -173,26 +169,6 @@ MediaFields fieldsOf(const KLMediaInternalMessage& m) {
   return f;
 }
 
-// A number as the platform's intValue reads it: a number truncated to 32 bits; a text's leading
-// decimal integer after white space, clamped to 32 bits (0 without one); anything else 0.
-int32_t intValueOf(const ns::Value& value) {
-  if (value.isNumber()) return value.int32Value();
-  const std::string* text = value.asString();
-  if (!text) return 0;
-  std::string_view s = *text;
-  size_t i = 0;
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-  int64_t magnitude = 0;
-  constexpr int64_t kBound = int64_t{std::numeric_limits<int32_t>::max()} + 1;
-  for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i) {
-    magnitude = std::min(magnitude * 10 + (s[i] - '0'), kBound);
-  }
-  const int64_t signedValue = negative ? -magnitude : std::min(magnitude, kBound - 1);
-  return static_cast<int32_t>(signedValue);
-}
-
 std::optional<std::string> textIn(const ns::Dictionary& dictionary, const char* key) {
   const ns::Value* value = dictionary.find(key);
   if (!value || !value->isString()) return std::nullopt;
@@ -217,7 +193,7 @@ MessageHead readHead(const ns::Dictionary& dictionary) {
 // The bytes are the record's file data wherever they travelled.
 MediaFields readMediaFields(const ns::Dictionary& dictionary, const std::optional<ns::Data>& fileData) {
   MediaFields fields;
-  fields.objectType = static_cast<uint32_t>(intValueOf(dictionary.get("objectType")));
+  fields.objectType = static_cast<uint32_t>(ns::intValue(dictionary.get("objectType")));
   for (const MediaTextKey& key : kMediaTextKeys) fields.*key.field = textIn(dictionary, key.key);
   fields.bytes = fileData;
   return fields;
@@ -232,13 +208,13 @@ std::shared_ptr<AppCommunicateData> AppCommunicateData::initWithPropertList(cons
   record->setResult(0);
   const ns::Dictionary* dictionary = propertyList.asDictionary();
   if (!dictionary || !dictionary->contains("command")) return record;
-  record->command_ = static_cast<uint32_t>(intValueOf(dictionary->get("command")));
+  record->command_ = static_cast<uint32_t>(ns::intValue(dictionary->get("command")));
   record->setConversationAccount(textIn(*dictionary, "account"));
   record->setReturnFromApp(dictionary->get("returnFromApp") == ns::Value("1"));
   record->setOpenID(textIn(*dictionary, "openID"));
   record->setSdkVer(textIn(*dictionary, "sdkver"));
-  if (const ns::Value* result = dictionary->find("result")) record->setResult(intValueOf(*result));
-  if (const ns::Value* scene = dictionary->find("scene")) record->setScene(intValueOf(*scene));
+  if (const ns::Value* result = dictionary->find("result")) record->setResult(ns::intValue(*result));
+  if (const ns::Value* scene = dictionary->find("scene")) record->setScene(ns::intValue(*scene));
   record->propertList_ = *dictionary;
   return record;
 }

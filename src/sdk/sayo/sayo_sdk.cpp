@@ -3,8 +3,10 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/url.h"
+#include "platform/foundation/utf16.h"
 #include "src/sdk/sayo/sayo_internal.h"
 #include "src/sdk/sayo/sayo_state.h"
 
@@ -57,6 +59,37 @@ std::string queryPairs(const ns::Dictionary& params, std::string_view alsoEscape
     joined += parameterText(name) + "=" + ns::addingPercentEscapes(parameterText(value), alsoEscape);
   }
   return joined;
+}
+
+std::optional<std::string> stringFor(const ns::Dictionary& dictionary, const char* key) {
+  if (const ns::Value* value = dictionary.find(key); value && value->isString()) return *value->asString();
+  return std::nullopt;
+}
+
+std::optional<ns::Data> dataFor(const ns::Dictionary& dictionary, const char* key) {
+  if (const ns::Value* value = dictionary.find(key); value && value->isData()) return *value->asData();
+  return std::nullopt;
+}
+
+std::optional<ns::Dictionary> dictionaryFor(const ns::Dictionary& dictionary, const char* key) {
+  if (const ns::Value* value = dictionary.find(key); value && value->isDictionary()) return *value->asDictionary();
+  return std::nullopt;
+}
+
+size_t textLength(const std::string& text) { return ns::utf16::length(text); }
+
+bool missingOrLonger(const std::optional<std::string>& text, size_t limit) { return !text || textLength(*text) > limit; }
+
+bool longer(const std::optional<std::string>& text, size_t limit) { return text && textLength(*text) > limit; }
+
+std::optional<ns::Data> archive(const ns::Value& value) { return ns::KeyedArchiver::archivedDataWithRootObject(value); }
+
+std::optional<ns::Dictionary> unarchiveDictionary(const ns::Value& value) {
+  const ns::Data* bytes = value.asData();
+  if (!bytes) return std::nullopt;
+  ns::Value root = ns::KeyedUnarchiver::unarchiveObjectWithData(*bytes);
+  if (!root.isDictionary()) return std::nullopt;
+  return *root.asDictionary();
 }
 
 }  // namespace sayo_internal

@@ -31,18 +31,13 @@ ns::Array iconFiles(const ns::Bundle& bundle) {
   return files.isArray() ? *files.asArray() : ns::Array();
 }
 
-std::optional<std::string> stringEntry(const ns::Dictionary& dictionary, const char* key) {
-  if (const ns::Value* value = dictionary.find(key); value && value->isString()) return *value->asString();
-  return std::nullopt;
-}
-
 }  // namespace
 
 std::shared_ptr<SayoSDK3rdApp> SayoSDK3rdApp::currentApp() {
   auto bundle = ns::Bundle::mainBundle();
   auto app = std::make_shared<SayoSDK3rdApp>();
-  app->setName(stringEntry(bundle->infoDictionary(), ns::kCFBundleDisplayNameKey));
-  app->setBundleID(stringEntry(bundle->infoDictionary(), ns::kCFBundleIdentifierKey));
+  app->setName(sayo_internal::stringFor(bundle->infoDictionary(), ns::kCFBundleDisplayNameKey));
+  app->setBundleID(sayo_internal::stringFor(bundle->infoDictionary(), ns::kCFBundleIdentifierKey));
 
   if (const ns::Array files = iconFiles(*bundle); !files.empty()) {
     const ns::Value& chosen = files.size() >= 2 ? files[1] : files[0];
@@ -58,19 +53,19 @@ std::shared_ptr<SayoSDK3rdApp> SayoSDK3rdApp::currentApp() {
 
 ns::Dictionary SayoSDK3rdApp::dictionaryWithApp(const SayoSDK3rdApp& app) {
   ns::Dictionary dictionary;
-  if (app.name()) dictionary.set("name", *app.name());
-  if (app.appKey()) dictionary.set("appKey", *app.appKey());
-  if (app.bundleID()) dictionary.set("bundleID", *app.bundleID());
-  if (app.iconData()) dictionary.set("iconData", *app.iconData());
+  sayo_internal::setIfPresent(dictionary, "name", app.name());
+  sayo_internal::setIfPresent(dictionary, "appKey", app.appKey());
+  sayo_internal::setIfPresent(dictionary, "bundleID", app.bundleID());
+  sayo_internal::setIfPresent(dictionary, "iconData", app.iconData());
   return dictionary;
 }
 
 std::shared_ptr<SayoSDK3rdApp> SayoSDK3rdApp::appWithDictionary(const ns::Dictionary& dictionary) {
   auto app = std::make_shared<SayoSDK3rdApp>();
-  app->setName(stringEntry(dictionary, "name"));
-  app->setAppKey(stringEntry(dictionary, "appKey"));
-  app->setBundleID(stringEntry(dictionary, "bundleID"));
-  if (const ns::Value* icon = dictionary.find("iconData"); icon && icon->isData()) app->setIconData(*icon->asData());
+  app->setName(sayo_internal::stringFor(dictionary, "name"));
+  app->setAppKey(sayo_internal::stringFor(dictionary, "appKey"));
+  app->setBundleID(sayo_internal::stringFor(dictionary, "bundleID"));
+  app->setIconData(sayo_internal::dataFor(dictionary, "iconData"));
   return app;
 }
 

@@ -1,5 +1,4 @@
 // SayoSDK: registering this application's key and identity.
-#include "platform/foundation/keyed_archiver.h"
 #include "platform/ui/pasteboard.h"
 #include "src/sdk/sayo/sayo_internal.h"
 #include "src/sdk/sayo/sayo_sdk.h"
@@ -28,7 +27,7 @@ bool SayoSDK::registerAppWithApp(const SayoSDK3rdApp& app) {
   std::vector<ui::PasteboardItem> items = pasteboard->items();
   const std::string appKey = app.appKey().value_or("");
   ui::PasteboardItem entry;
-  entry.set(appKey, ns::KeyedArchiver::archivedDataWithRootObject(SayoSDK3rdApp::dictionaryWithApp(app)).value_or(ns::Data()));
+  entry.set(appKey, sayo_internal::archive(ns::Value(SayoSDK3rdApp::dictionaryWithApp(app))).value_or(ns::Data()));
   bool replaced = false;
   for (size_t i = items.size(); i-- > 0;) {
     if (items[i].empty() || items[i].entries().front().first != ns::Value(appKey)) continue;

@@ -97,7 +97,7 @@ TEST_F(BridgeTest, StartUpInstallsTheShippedPackageRunsItAndPublishesTheBridge) 
   EXPECT_EQ(VAVIRUJSBridge::shareInstance(), bridge_);
   EXPECT_EQ(bridge_->evaluateJavascript("typeof rezidar.share.shareMessageToPemo"), "function");
   EXPECT_TRUE(VAVIRUJSBridge::getUserDictionary("k").isNil()) << "a start-up empties the user dictionary";
-  EXPECT_EQ(webView_->delegate().lock(), bridge_->JSRunEnv());
+  EXPECT_EQ(webView_->delegate(), bridge_->JSRunEnv());
 
   // A second start-up replaces the shared bridge; a failed one leaves none.
   auto second = VAVIRUJSBridge::initializeWithUpdateManager(manager_, std::make_shared<ui::WebView>(), std::nullopt, {});
