@@ -18,8 +18,9 @@ class VovEdavuTest : public analyticstest::AnalyticsTest {
  protected:
   VovEdavuTest() {
     clock_->set(kStart);
-    // Launching: inactive until the kit has started.
+    // Launching: inactive until the kit has started. Offline, so that every record stays in memory.
     app().resignActive();
+    dev::NetworkInterfaces::setAddressesForTesting(std::vector<dev::InterfaceAddress>{analyticstest::ipv4("lo0", true)});
     VovEdavu::setBlockingWait([this](double seconds) { waits_.push_back(seconds); });
   }
 
@@ -40,7 +41,7 @@ class VovEdavuTest : public analyticstest::AnalyticsTest {
   std::vector<double> waits_;
 };
 
-// Report policy 7 (sent at each stop) keeps the lists in memory over a stop.
+// Report policy 7 (sent at each stop) keeps the lists in memory over a stop while offline.
 TEST_F(VovEdavuTest, SessionMakesLaunchEventAndTerminateRecords) {
   VovEdavu::startWithAppkey("KEY", 7, "beta");
   ASSERT_EQ(2, VovEdavu::reportPolicy());
