@@ -48,7 +48,7 @@ std::shared_ptr<ns::OperationQueue> serialQueue(const char* name) {
 }  // namespace
 
 VovEdavuInternal::VovEdavuInternal()
-    : sendQueue_(serialQueue("sendQueue")), creatQueue_(serialQueue("creatQueue")), saveQueue_(serialQueue("saveQueue")) {}
+    : sendQueue_(serialQueue("sendQueue")), creatQueue_(serialQueue("creatQueue")) {}
 
 std::shared_ptr<VovEdavuInternal> VovEdavuInternal::create() {
   auto internal = std::make_shared<VovEdavuInternal>();
@@ -76,10 +76,9 @@ void VovEdavuInternal::clearInstanceData() {
 }
 
 void VovEdavuInternal::waitUntilIdle() {
-  // A launch may queue an upload and a stop a save, so wait in that order.
+  // A launch may queue an upload, so wait in that order.
   creatQueue_->waitUntilAllOperationsAreFinished();
   sendQueue_->waitUntilAllOperationsAreFinished();
-  saveQueue_->waitUntilAllOperationsAreFinished();
 }
 
 std::optional<std::string> VovEdavuInternal::lastSessionId() const {

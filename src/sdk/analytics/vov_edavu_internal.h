@@ -68,10 +68,10 @@ class VovEdavuInternal : public std::enable_shared_from_this<VovEdavuInternal> {
   // the waiting key-value events stay.
   void clearInstanceData();
 
-  // Serial: uploads; session starts (and update checks); job-file saves, one after another.
+  // Serial: uploads with job-file saves and loads; session starts, update checks and online
+  // configuration.
   const std::shared_ptr<ns::OperationQueue>& sendQueue() const { return sendQueue_; }
   const std::shared_ptr<ns::OperationQueue>& creatQueue() const { return creatQueue_; }
-  const std::shared_ptr<ns::OperationQueue>& saveQueue() const { return saveQueue_; }
   // Waits for every queue to run dry.
   void waitUntilIdle();
 
@@ -143,7 +143,6 @@ class VovEdavuInternal : public std::enable_shared_from_this<VovEdavuInternal> {
   Lists lists_;
   std::shared_ptr<ns::OperationQueue> sendQueue_;
   std::shared_ptr<ns::OperationQueue> creatQueue_;
-  std::shared_ptr<ns::OperationQueue> saveQueue_;
   std::atomic<double> lastLaunchTime_{0};
   std::optional<std::string> lastSessionId_;
   std::weak_ptr<VovEdavuDelegate> delegate_;
