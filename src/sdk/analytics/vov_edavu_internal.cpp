@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
@@ -111,12 +112,17 @@ void VovEdavuInternal::setDelegateHas(std::array<bool, VovEdavuDelegate::kSelect
   delegateHas_ = has;
 }
 
-bool VovEdavuInternal::acquire(std::unique_lock<std::recursive_timed_mutex>& lock) {
+bool VovEdavuInternal::acquire(std::unique_lock<std::recursive_mutex>& lock) {
   if (!crashing) {
     lock.lock();
     return true;
   }
-  return lock.try_lock_for(std::chrono::seconds(1));
+  // Tried in small steps rather than with a timed lock, which some thread checkers cannot follow.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    if (lock.try_lock()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 void VovEdavuInternal::setCrashing(bool value) { crashing = value; }

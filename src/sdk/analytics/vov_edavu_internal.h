@@ -137,9 +137,9 @@ class VovEdavuInternal : public std::enable_shared_from_this<VovEdavuInternal> {
   VovEdavuInternal();
 
  private:
-  bool acquire(std::unique_lock<std::recursive_timed_mutex>& lock);
+  bool acquire(std::unique_lock<std::recursive_mutex>& lock);
 
-  mutable std::recursive_timed_mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   Lists lists_;
   std::shared_ptr<ns::OperationQueue> sendQueue_;
   std::shared_ptr<ns::OperationQueue> creatQueue_;
