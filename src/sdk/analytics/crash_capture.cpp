@@ -235,7 +235,7 @@ void DedovHandleException(const std::shared_ptr<DedovException>& exception) {
 
 void DedovSignalHandler(int signal) {
   try {
-    auto names = UncaughtExceptionHandler::signals();
+    const auto& names = UncaughtExceptionHandler::signals();
     auto name = names.find(signal);
     std::string reason = "Application received signal " + (name != names.end() ? name->second : "(null)");
     DedovHandleException(std::make_shared<DedovException>(

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/foundation/log.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application_registry.h"
 #include "tests/sdk/analytics/reporting_fixture.h"
@@ -116,6 +118,35 @@ TEST_F(UpdateTest, AnswersGoToADelegateThatTakesThemAndNoAnswerShowsNothing) {
   EXPECT_EQ(ns::Value("1.1"), listener->answers[0]["current_version"]);
   EXPECT_EQ(ns::Value("2.0"), listener->answers[0]["version"]);
   EXPECT_TRUE(listener->answers[1].isNil());
+}
+
+// A screen that takes the answer through a named method, on the main thread.
+class UpdatePage : public ns::Object, public VovEdavuDelegate {
+  NS_DECLARE_CLASS(UpdatePage)
+ public:
+  std::vector<ns::Value> answers;
+};
+NS_DEFINE_CLASS(UpdatePage, ns::Object)
+
+TEST_F(UpdateTest, ANamedMethodTakesTheAnswerOnTheMainThread) {
+  UpdatePage::staticClass().addMethod("versionFound:", [](ns::Object& self, const ns::Array& arguments) {
+    EXPECT_TRUE(ns::RunLoop::isMainThread());
+    static_cast<UpdatePage&>(self).answers.push_back(arguments.at(0));
+    return ns::Value();
+  });
+  auto page = std::make_shared<UpdatePage>();
+  server_.setUpdateReply(R"({"update": "YES", "version": "1.3"})");
+  VovEdavu::startWithAppkey("KEY");
+  ns::LogCapture log;
+  VovEdavu::checkUpdateWithDelegate(page, "versionFound");
+  EXPECT_TRUE(log.contains("[VovEdavu checkUpdate:selector] selector must have one parameter of NSDictionary * !"));
+  VovEdavu::waitUntilIdle();
+  ns::RunLoop::main().runOnce();
+  page->answers.clear();
+  VovEdavu::checkUpdateWithDelegate(page, "versionFound:");
+  ASSERT_TRUE(pumpUntil([&] { return page->answers.size() == 1; }));
+  EXPECT_EQ(ns::Value("1.3"), page->answers[0]["version"]);
+  EXPECT_EQ(nullptr, ui::AlertView::lastVisibleAlertView());
 }
 
 TEST_F(UpdateTest, PageViewsAndLocationTravelInTheNextTerminateOnly) {
