@@ -34,16 +34,23 @@ class CrashCaptureTest : public analyticstest::ReportingTest {
   // start, and finds the folder through the environment.
   void shareHomeWithChild() {
     if (kThreadSanitizer) GTEST_SKIP() << "the crash handlers allocate, which ThreadSanitizer reports in a signal handler";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const char* known = std::getenv("QM_ANALYTICS_CRASH_HOME");
     if (known) {
-      sharedHome_ = known;
-    } else {
-      sharedHome_ = ns::paths::makeTemporaryDirectory("qm-crash");
-      setenv("QM_ANALYTICS_CRASH_HOME", sharedHome_.c_str(), 1);
+      // The child: it ends by its crash, so the fixture's own folder would never be removed.
+      std::error_code ec;
+      std::filesystem::remove_all(ownHome(), ec);
+      childHome_ = known;
+      ns::paths::setHome(childHome_);
+      ui::Pasteboard::resetForTesting(childHome_);
+      ns::UserDefaults::resetStandardUserDefaults();
+      return;
     }
+    sharedHome_ = ns::paths::makeTemporaryDirectory("qm-crash");
+    setenv("QM_ANALYTICS_CRASH_HOME", sharedHome_.c_str(), 1);
     ns::paths::setHome(sharedHome_);
+    ui::Pasteboard::resetForTesting(sharedHome_);
     ns::UserDefaults::resetStandardUserDefaults();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
   }
   ~CrashCaptureTest() override {
     if (sharedHome_.empty()) return;
@@ -82,7 +89,8 @@ class CrashCaptureTest : public analyticstest::ReportingTest {
     return uploaded(uploads.back())["body"]["error"].count() == 1;
   }
 
-  std::string sharedHome_;
+  std::string sharedHome_;  // this process made it and removes it
+  std::string childHome_;
 };
 
 // The five image lines that end every crash context.
