@@ -1,5 +1,8 @@
 #include "platform/foundation/utf16.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ns::utf16 {
 
 char32_t decodeOne(std::string_view s, size_t& pos) {
@@ -61,8 +64,33 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 bool isValidUtf8(std::string_view s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
   size_t pos = 0;
-  while (pos < s.size()) {
+  while (pos < n) {
+    const unsigned char c = b[pos];
+    if (c < 0x80) {
+      // ASCII comes in runs: eight bytes at a time.
+      ++pos;
+      while (pos + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, b + pos, 8);
+        if (w & 0x8080808080808080ull) break;
+        pos += 8;
+      }
+      continue;
+    }
+    // The two- and three-byte sequences of most text, which cannot be out of range or surrogates
+    // (three-byte leads other than E0 and ED), without decoding them.
+    if (c >= 0xE1 && c <= 0xEF && c != 0xED && pos + 2 < n && (b[pos + 1] & 0xC0) == 0x80 &&
+        (b[pos + 2] & 0xC0) == 0x80) {
+      pos += 3;
+      continue;
+    }
+    if (c >= 0xC2 && c <= 0xDF && pos + 1 < n && (b[pos + 1] & 0xC0) == 0x80) {
+      pos += 2;
+      continue;
+    }
     size_t before = pos;
     char32_t cp = decodeOne(s, pos);
     // A genuine U+FFFD takes three bytes; a one-byte advance means a bad sequence.

@@ -1,10 +1,12 @@
 // The JSON parser: a single-pass tokenizer under a recursive-descent builder. Plain strings are
 // taken straight from the input; only strings with escapes (or replaced bad UTF-8) are decoded
 // through a scratch buffer that lives as long as the parse.
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -82,10 +84,19 @@ class Parser {
   bool failExpecting(unsigned accept, const char* closer, const Token& t);
 
   size_t lineBreakAt(size_t p) const;
-  void skipSpace();
+  void skipSpace() {
+    // Compact text has no space between tokens: nothing to skip before most of them.
+    if (pos_ < n_) {
+      const uint8_t c = b_[pos_];
+      if (c > ' ' && c < 0x80 && c != '/') return;
+    }
+    skipSpaceAndComments();
+  }
+  void skipSpaceAndComments();
   bool nextToken(Token& t);
   bool readNumber(Token& t);
   bool readString(Token& t);
+  size_t plainText(size_t p) const;
   bool decodeEscapedString(size_t start, size_t p, Token& t);
   bool readHex4(size_t p, uint32_t& out);
 
@@ -94,6 +105,7 @@ class Parser {
   bool buildDictionary(ns::Value& out, int depth);
 
   bool has(unsigned option) const { return (options_ & option) != 0; }
+  ns::Value key(std::string_view text);
 
   const uint8_t* b_;
   size_t n_;
@@ -101,6 +113,13 @@ class Parser {
   size_t pos_ = 0;
   int64_t line_ = 1;
   std::string scratch_;
+  // Elements and entries of the collections being built, innermost last: each collection is made
+  // at its exact size once its end is seen.
+  std::vector<ns::Value> elements_;
+  std::vector<ns::Dictionary::Entry> entries_;
+  // Keys seen so far, so that the dictionaries of one document share them (open addressing).
+  std::vector<ns::Value> keys_;
+  size_t keyCount_ = 0;
 
   bool failed_ = false;
   std::string message_;
@@ -151,7 +170,7 @@ size_t Parser::lineBreakAt(size_t p) const {
   return 0;
 }
 
-void Parser::skipSpace() {
+void Parser::skipSpaceAndComments() {
   while (pos_ < n_) {
     uint8_t c = b_[pos_];
     if (c == ' ' || c == '\t') {
@@ -320,12 +339,12 @@ bool Parser::readNumber(Token& t) {
     uint64_t magnitude = 0;
     bool overflow = false;
     for (size_t i = negative ? 1 : 0; i < t.length; ++i) {
-      unsigned digitValue = static_cast<unsigned>(text[i] - '0');
-      if (magnitude > (std::numeric_limits<uint64_t>::max() - digitValue) / 10) {
+      const auto digitValue = static_cast<uint64_t>(text[i] - '0');
+      if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+          __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
         overflow = true;
         break;
       }
-      magnitude = magnitude * 10 + digitValue;
     }
     constexpr uint64_t kMostNegative = uint64_t{1} << 63;
     if (negative) {
@@ -350,10 +369,46 @@ bool Parser::readNumber(Token& t) {
   return true;
 }
 
+// End of the run of string bytes at p that need no attention: ASCII other than quotes,
+// backslashes and controls, eight bytes at a time, and the sequences that make most of the
+// replies' text (two bytes, and three below U+D000), where no code point is ever refused.
+size_t Parser::plainText(size_t p) const {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  while (p < n_) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (p + 8 <= n_) {
+        uint64_t w;
+        std::memcpy(&w, b_ + p, 8);
+        const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+        // The high bit marks controls, quotes, backslashes and non-ASCII; a borrow only ever
+        // spills past a marked byte, so the lowest mark is true.
+        const uint64_t special = ((w - kOnes * 0x20) | (quote - kOnes) | (backslash - kOnes) | w) & kHigh;
+        if (!special) {
+          p += 8;
+          continue;
+        }
+        p += static_cast<size_t>(__builtin_ctzll(special) / 8);
+      }
+    }
+    const uint8_t c = b_[p];
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++p;
+    } else if (c >= 0xC2 && c <= 0xDF && p + 1 < n_ && (b_[p + 1] & 0xC0) == 0x80) {
+      p += 2;
+    } else if (c >= 0xE1 && c <= 0xEC && p + 2 < n_ && (b_[p + 1] & 0xC0) == 0x80 && (b_[p + 2] & 0xC0) == 0x80) {
+      p += 3;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 bool Parser::readString(Token& t) {
   t.kind = Tok::String;
   size_t start = pos_ + 1, p = start;
   while (true) {
+    p = plainText(p);
     if (p >= n_) return failAt(p, kInvalidString);
     uint8_t c = b_[p];
     if (c == '"') {
@@ -415,6 +470,9 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   const bool replace = has(JCParseOption::ReplaceInvalidUnicode);
   scratch_.assign(reinterpret_cast<const char*>(b_ + start), p - start);
   while (true) {
+    const size_t plain = plainText(p);
+    scratch_.append(reinterpret_cast<const char*>(b_ + p), plain - p);
+    p = plain;
     if (p >= n_) return failAt(p, kInvalidString);
     uint8_t c = b_[p];
     if (c == '"') {
@@ -502,9 +560,43 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   }
 }
 
+// Hash of a key for the table of shared keys: keys are short, a byte at a time is enough.
+size_t keyHash(std::string_view text) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
+  return static_cast<size_t>(h ^ (h >> 29));
+}
+
+// Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
+ns::Value Parser::key(std::string_view text) {
+  constexpr size_t kLongestShared = 64, kMostShared = 4096;
+  if (text.size() > kLongestShared) return ns::Value(text);
+  if (keys_.empty()) keys_.resize(64);
+  const size_t mask = keys_.size() - 1;
+  size_t slot = keyHash(text) & mask;
+  for (; !keys_[slot].isNil(); slot = (slot + 1) & mask) {
+    if (*keys_[slot].asString() == text) return keys_[slot];
+  }
+  if (keyCount_ >= kMostShared) return ns::Value(text);
+  keys_[slot] = ns::Value(text);
+  ns::Value shared = keys_[slot];
+  if (++keyCount_ * 2 > keys_.size()) {
+    std::vector<ns::Value> larger(keys_.size() * 2);
+    const size_t largerMask = larger.size() - 1;
+    for (ns::Value& k : keys_) {
+      if (k.isNil()) continue;
+      size_t at = keyHash(*k.asString()) & largerMask;
+      while (!larger[at].isNil()) at = (at + 1) & largerMask;
+      larger[at] = std::move(k);
+    }
+    keys_ = std::move(larger);
+  }
+  return shared;
+}
+
 bool Parser::build(const Token& t, ns::Value& out, int depth) {
   switch (t.kind) {
-    case Tok::String: out = ns::Value(std::string(t.string)); return true;
+    case Tok::String: out = ns::Value(t.string); return true;
     case Tok::Number:
       switch (t.number) {
         case Token::Number::Int: out = ns::Value(t.i); break;
@@ -525,14 +617,19 @@ bool Parser::build(const Token& t, ns::Value& out, int depth) {
 
 bool Parser::buildArray(ns::Value& out, int depth) {
   enum { Start, AfterValue, AfterComma } state = Start;
-  ns::Array items;
+  const size_t base = elements_.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
     switch (t.kind) {
       case Tok::ArrayEnd:
         if (state == AfterComma) return fail("Unexpected ']'.");
-        out = ns::Value(std::move(items));
+        {
+          ns::Array items(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
+                          std::make_move_iterator(elements_.end()));
+          elements_.resize(base);
+          out = ns::Value(std::move(items));
+        }
         return true;
       case Tok::Comma:
         if (state != AfterValue) return fail("Unexpected ','.");
@@ -549,7 +646,7 @@ bool Parser::buildArray(ns::Value& out, int depth) {
         if (state == AfterValue) return fail("Unexpected value.");
         ns::Value v;
         if (!build(t, v, depth)) return false;
-        items.push_back(std::move(v));
+        elements_.push_back(std::move(v));
         state = AfterValue;
         break;
       }
@@ -560,14 +657,22 @@ bool Parser::buildArray(ns::Value& out, int depth) {
 
 bool Parser::buildDictionary(ns::Value& out, int depth) {
   enum { Start, AfterPair, AfterComma } state = Start;
-  ns::Dictionary dictionary;
+  const size_t base = entries_.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
     switch (t.kind) {
       case Tok::ObjectEnd:
         if (state == AfterComma) return fail("Unexpected '}'.");
-        out = ns::Value(std::move(dictionary));
+        {
+          ns::Dictionary dictionary;
+          dictionary.reserve(entries_.size() - base);
+          for (size_t i = base; i < entries_.size(); ++i) {
+            dictionary.set(std::move(entries_[i].first), std::move(entries_[i].second));
+          }
+          entries_.resize(base);
+          out = ns::Value(std::move(dictionary));
+        }
         return true;
       case Tok::Comma:
         if (state != AfterPair) return fail("Unexpected ','.");
@@ -576,7 +681,7 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
       case Tok::String: {
         if (state == AfterPair) return fail("Unexpected string.");
         // The key's text may live in the scratch buffer, which the next string token reuses.
-        ns::Value key(std::string(t.string));
+        ns::Value k = key(t.string);
         Token separator;
         if (!nextToken(separator)) return false;
         if (separator.kind != Tok::Separator) return fail("Expected ':'.");
@@ -585,7 +690,7 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         if (!isValueToken(valueToken.kind)) return failExpecting(kAcceptValue | kAcceptCloser, "'}'", valueToken);
         ns::Value v;
         if (!build(valueToken, v, depth)) return false;
-        dictionary.set(std::move(key), std::move(v));
+        entries_.emplace_back(std::move(k), std::move(v));
         state = AfterPair;
         break;
       }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -192,6 +193,13 @@ class MrpInputStream : public MrpStream {
   // the struct skipped to its end head.
   std::shared_ptr<MrpObject> readObject(int tag, bool required, const ns::Class& cls);
   ns::Value readArray(int tag, bool required, const MrpDescriptor& element);
+  // A string field's text, checked as readString checks it, without copying it out; it lives as
+  // long as the stream's bytes. Nothing where readString gives nil.
+  std::optional<std::string_view> readText(int tag, bool required);
+  // A list of structs of class cls, as readArray with a struct element, each element handed to
+  // each as it is read instead of gathered in an ns::Array. False where readArray gives nil.
+  bool readStructList(int tag, bool required, const ns::Class& cls,
+                      const std::function<void(std::shared_ptr<MrpObject>)>& each);
   ns::Value readDictionary(int tag, bool required, const MrpPair& pair);
   // By descriptor: a pair with a key reads a map, one without a list; a class reads a number,
   // string, struct or data; any other class or none gives nil without reading.
@@ -209,6 +217,10 @@ class MrpInputStream : public MrpStream {
   bool field(int tag, bool required, const char* op);
   bool take(int64_t n, const char* op);
   bool skipToStructEnd();
+  // The list head, its count and each element through readElement(index), which yields false
+  // for an element that yields nothing.
+  template <typename ReadElement>
+  bool readList(int tag, bool required, ReadElement readElement);
   bool skipBytesPayload(const char* op, int32_t& start);
   bool enter(const char* op);
   void leave() { --depth_; }
