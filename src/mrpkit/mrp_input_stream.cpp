@@ -71,13 +71,15 @@ bool MrpInputStream::readHead() {
 
 bool MrpInputStream::take(int64_t n, const char* op) {
   if (failed_) return false;
-  if (n < 0 || n > remaining()) {
-    fail(std::string("_curor(") + std::to_string(cursor_) + ") > _streamSize (" + std::to_string(size_) +
-         "), mrp parse happen error " + op);
-    return false;
-  }
+  if (n < 0 || n > remaining()) return takePastTheEnd(op);
   cursor_ += static_cast<int32_t>(n);
   return true;
+}
+
+bool MrpInputStream::takePastTheEnd(const char* op) {
+  fail(std::string("_curor(") + std::to_string(cursor_) + ") > _streamSize (" + std::to_string(size_) +
+       "), mrp parse happen error " + op);
+  return false;
 }
 
 bool MrpInputStream::enter(const char* op) {
@@ -172,6 +174,20 @@ double MrpInputStream::readDouble(int tag) {
 
 bool MrpInputStream::field(int tag, bool required, const char* op) {
   if (failed_) return false;
+  // Most heads are one byte and the field asked for: settled here.
+  if (cursor_ < size_ && (buffer_[cursor_] >> 4) != 15) {
+    const uint8_t head = buffer_[cursor_];
+    headType_ = head & 0x0F;
+    headTag_ = head >> 4;
+    if (headTag_ == tag && headType_ != TBE_TYPE_STRUCT_E) {
+      ++cursor_;
+      return true;
+    }
+  }
+  return otherField(tag, required, op);
+}
+
+bool MrpInputStream::otherField(int tag, bool required, const char* op) {
   if (!peakHead()) {
     if (failed_) return false;
     ns::logf("peakHead error in %s", op);
@@ -188,21 +204,36 @@ bool MrpInputStream::field(int tag, bool required, const char* op) {
   return true;
 }
 
-ns::Value MrpInputStream::readNumber(int tag, bool required) {
-  if (!field(tag, required, "readNumber")) return {};
-  ns::Value v;
+bool MrpInputStream::readNumber(int tag, bool required, MrpNumber& number) {
+  if (!field(tag, required, "readNumber")) return false;
+  const int32_t at = cursor_;
+  // Integers straight from the payload: the head's type is known to match.
+  auto integer = [&](int size, const char* op) {
+    if (take(size, op)) number.integer = bigEndian(buffer_ + at, size);
+  };
   switch (headType_) {
-    case TBE_TYPE_INT1: v = readInt1(); break;
-    case TBE_TYPE_INT2: v = readInt2(); break;
-    case TBE_TYPE_INT4: v = readInt4(); break;
-    case TBE_TYPE_INT8: v = readInt8(); break;
-    case TBE_TYPE_FLOAT: v = readFloat(); break;
-    case TBE_TYPE_DOUBLE: v = readDouble(); break;
-    case TBE_TYPE_ZERO: v = 0; break;
+    case TBE_TYPE_INT1: integer(1, "readInt1"); break;
+    case TBE_TYPE_INT2: integer(2, "readInt2"); break;
+    case TBE_TYPE_INT4: integer(4, "readInt4"); break;
+    case TBE_TYPE_INT8: integer(8, "readInt8"); break;
+    case TBE_TYPE_FLOAT:
+      number.isDouble = true;
+      number.real = readFloat();
+      break;
+    case TBE_TYPE_DOUBLE:
+      number.isDouble = true;
+      number.real = readDouble();
+      break;
+    case TBE_TYPE_ZERO: number.integer = 0; break;
     default: fail("readNumber: type " + std::to_string(headType_) + " is not a number"); break;
   }
-  if (failed_) return {};
-  return v;
+  return !failed_;
+}
+
+ns::Value MrpInputStream::readNumber(int tag, bool required) {
+  MrpNumber number;
+  if (!readNumber(tag, required, number)) return {};
+  return number.isDouble ? ns::Value(number.real) : ns::Value(number.integer);
 }
 
 std::optional<std::string_view> MrpInputStream::readText(int tag, bool required) {

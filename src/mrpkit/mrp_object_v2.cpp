@@ -201,15 +201,9 @@ bool MrpObjectV2::readFields(MrpInputStream& stream, const Plan& plan,
     const MrpPropertyInfo& info = *step.info;
     const MrpFieldDeclaration& field = *info.field();
     const bool required = info.flag() != 0;
-    MrpFieldRead read;
+    // Number or object: the member's type decides both the step and its reader.
     ns::Value::Kind kind = ns::Value::Kind::Nil;
-    if (step.number) {
-      const ns::Value v = stream.readNumber(info.tag(), required);
-      kind = v.kind();
-      read = v.isNil() ? MrpFieldRead::Absent : field.set(*this, v) ? MrpFieldRead::Stored : MrpFieldRead::Refused;
-    } else {
-      read = field.read(*this, stream, info.tag(), required, info.descriptor(), kind);
-    }
+    const MrpFieldRead read = field.read(*this, stream, info.tag(), required, info.descriptor(), kind);
     if (read == MrpFieldRead::Stored && stored) stored->push_back(&field);
     if (read == MrpFieldRead::Refused) refused.emplace_back(&info, kind);
   }

@@ -312,6 +312,24 @@ struct FieldReader {
   }
 };
 
+// Numbers, converted as MrpFieldTraits converts an ns::Value, without making one.
+template <typename T>
+struct FieldReader<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
+  static MrpFieldRead read(T& member, MrpInputStream& stream, int tag, bool required, const MrpDescriptor&,
+                           ns::Value::Kind&) {
+    MrpNumber n;
+    if (!stream.readNumber(tag, required, n)) return MrpFieldRead::Absent;
+    if constexpr (std::is_floating_point_v<T>) {
+      member = static_cast<T>(n.isDouble ? n.real : static_cast<double>(n.integer));
+    } else if constexpr (std::is_same_v<T, bool>) {
+      member = n.isDouble ? n.real != 0 : n.integer != 0;
+    } else {
+      member = static_cast<T>(n.isDouble ? ns::Value(n.real).int64Value() : n.integer);
+    }
+    return MrpFieldRead::Stored;
+  }
+};
+
 template <>
 struct FieldReader<std::optional<std::string>> {
   static MrpFieldRead read(std::optional<std::string>& member, MrpInputStream& stream, int tag, bool required,

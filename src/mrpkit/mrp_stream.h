@@ -39,6 +39,13 @@ inline constexpr int TBE_TYPE_NONE = 14;
 // or decode instead of exhausting the stack.
 inline constexpr int kMrpMaxNesting = 64;
 
+// A number field as it arrived: an integer, or a double (a float widened to one).
+struct MrpNumber {
+  bool isDouble = false;
+  int64_t integer = 0;
+  double real = 0;
+};
+
 // MrpStream: what both streams share: a buffer, its size and a cursor. For the writer the size is
 // the capacity and the cursor the count of bytes written; for the reader the size is the length
 // of the data and the cursor the read position. A stream is used by one thread at a time.
@@ -187,6 +194,8 @@ class MrpInputStream : public MrpStream {
   // Fields. A number arrives as an integer (ns::Value int) or a double; strings must be UTF-8
   // (invalid bytes give nil, the cursor still moves past them).
   ns::Value readNumber(int tag, bool required);
+  // The same read without the ns::Value: false where readNumber gives nil.
+  bool readNumber(int tag, bool required, MrpNumber& number);
   ns::Value readString(int tag, bool required);
   ns::Value readData(int tag, bool required);
   // A struct: a new instance of cls (an MrpObject class), filled by its unpack, then the rest of
@@ -215,7 +224,9 @@ class MrpInputStream : public MrpStream {
   // Whether the field with tag is next; if so its head has been read. A required field that is
   // not next fails the stream.
   bool field(int tag, bool required, const char* op);
+  bool otherField(int tag, bool required, const char* op);
   bool take(int64_t n, const char* op);
+  bool takePastTheEnd(const char* op);
   bool skipToStructEnd();
   // The list head, its count and each element through readElement(index), which yields false
   // for an element that yields nothing.
