@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/foundation/object.h"
@@ -14,6 +15,20 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
+// Keys of one dictionary often share their length: the first bytes usually tell them apart
+// without a call to memcmp.
+static bool sameText(const std::string& a, const std::string& b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    if (x != y) return false;
+  }
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
 size_t Dictionary::indexOf(const Value& key) const {
   const size_t n = entries_.size();
   if (index_.empty()) {
@@ -21,7 +36,7 @@ size_t Dictionary::indexOf(const Value& key) const {
       // Keys are nearly always strings: compared without the general equality.
       for (size_t i = 0; i < n; ++i) {
         const std::string* other = entries_[i].first.asString();
-        if (other && (other == text || *other == *text)) return i;
+        if (other && (other == text || sameText(*other, *text))) return i;
       }
       return n;
     }

@@ -68,10 +68,41 @@ struct Token {
 // What a collection's state allows next, for the expectation message.
 enum Accept : unsigned { kAcceptValue = 1, kAcceptKey = 2, kAcceptComma = 4, kAcceptCloser = 8 };
 
+// What a parse builds with besides the tree. Kept per thread between parses, emptied after each,
+// so that small documents do not pay for growing it again.
+struct Workspace {
+  std::string scratch;  // strings with escapes, decoded
+  // Elements and entries of the collections being built, innermost last: each collection is made
+  // at its exact size once its end is seen.
+  std::vector<ns::Value> elements;
+  std::vector<ns::Dictionary::Entry> entries;
+  // Keys seen so far, so that the dictionaries of one document share them (open addressing).
+  std::vector<ns::Value> keys;
+  size_t keyCount = 0;
+  bool busy = false;
+
+  void reset() {
+    // What a large document grew is given back rather than kept for the thread's life.
+    constexpr size_t kKept = 4096;
+    elements.clear();
+    entries.clear();
+    if (elements.capacity() > kKept) elements = {};
+    if (entries.capacity() > kKept) entries = {};
+    if (scratch.capacity() > 16 * kKept) scratch = {};
+    if (keys.size() > kKept) {
+      keys = {};
+    } else if (keyCount > 0) {
+      for (ns::Value& k : keys) k = ns::Value();
+    }
+    keyCount = 0;
+    busy = false;
+  }
+};
+
 class Parser {
  public:
-  Parser(std::string_view input, unsigned options)
-      : b_(reinterpret_cast<const uint8_t*>(input.data())), n_(input.size()), options_(options) {}
+  Parser(std::string_view input, unsigned options, Workspace& workspace)
+      : b_(reinterpret_cast<const uint8_t*>(input.data())), n_(input.size()), options_(options), w_(workspace) {}
 
   ns::Value run(ns::ErrorPtr* error, const ErrorNames& names);
 
@@ -84,7 +115,7 @@ class Parser {
   bool failExpecting(unsigned accept, const char* closer, const Token& t);
 
   size_t lineBreakAt(size_t p) const;
-  void skipSpace() {
+  __attribute__((always_inline)) void skipSpace() {
     // Compact text has no space between tokens: nothing to skip before most of them.
     if (pos_ < n_) {
       const uint8_t c = b_[pos_];
@@ -112,14 +143,7 @@ class Parser {
   unsigned options_;
   size_t pos_ = 0;
   int64_t line_ = 1;
-  std::string scratch_;
-  // Elements and entries of the collections being built, innermost last: each collection is made
-  // at its exact size once its end is seen.
-  std::vector<ns::Value> elements_;
-  std::vector<ns::Dictionary::Entry> entries_;
-  // Keys seen so far, so that the dictionaries of one document share them (open addressing).
-  std::vector<ns::Value> keys_;
-  size_t keyCount_ = 0;
+  Workspace& w_;
 
   bool failed_ = false;
   std::string message_;
@@ -468,15 +492,15 @@ bool Parser::readHex4(size_t p, uint32_t& out) {
 // checked.
 bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   const bool replace = has(JCParseOption::ReplaceInvalidUnicode);
-  scratch_.assign(reinterpret_cast<const char*>(b_ + start), p - start);
+  w_.scratch.assign(reinterpret_cast<const char*>(b_ + start), p - start);
   while (true) {
     const size_t plain = plainText(p);
-    scratch_.append(reinterpret_cast<const char*>(b_ + p), plain - p);
+    w_.scratch.append(reinterpret_cast<const char*>(b_ + p), plain - p);
     p = plain;
     if (p >= n_) return failAt(p, kInvalidString);
     uint8_t c = b_[p];
     if (c == '"') {
-      t.string = scratch_;
+      t.string = w_.scratch;
       t.length = p + 1 - t.start;
       pos_ = p + 1;
       return true;
@@ -487,12 +511,12 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       size_t length;
       detail::Utf8Check check = detail::checkSequence(b_ + p, n_ - p, cp, length);
       if (check == detail::Utf8Check::Ok) {
-        scratch_.append(reinterpret_cast<const char*>(b_ + p), length);
+        w_.scratch.append(reinterpret_cast<const char*>(b_ + p), length);
         p += length;
       } else if (check == detail::Utf8Check::EndOfBuffer) {
         return failAt(p, "End of buffer reached while parsing UTF8 in \"\" string.");
       } else if (replace) {
-        ns::utf16::appendUtf8(scratch_, kReplacement);
+        ns::utf16::appendUtf8(w_.scratch, kReplacement);
         p += detail::replacedSpan(b_ + p, n_ - p);
       } else {
         return failAt(p, kIllegalUtf8);
@@ -500,7 +524,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       continue;
     }
     if (c != '\\') {
-      scratch_.push_back(static_cast<char>(c));
+      w_.scratch.push_back(static_cast<char>(c));
       ++p;
       continue;
     }
@@ -520,7 +544,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       default: return failAt(p, "Invalid escape sequence found in \"\" string.");
     }
     if (simple) {
-      scratch_.push_back(simple);
+      w_.scratch.push_back(simple);
       p += 2;
       continue;
     }
@@ -543,7 +567,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
         }
       } else if (replace) {
         // Whatever follows is read again as ordinary string content.
-        ns::utf16::appendUtf8(scratch_, kReplacement);
+        ns::utf16::appendUtf8(w_.scratch, kReplacement);
         continue;
       } else {
         return failAt(p, "Required a second \\u Unicode escape sequence following a surrogate \\u Unicode "
@@ -556,40 +580,50 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       if (!replace) return failAt(escapeStart, kIllegalEscape);
       cp = kReplacement;
     }
-    ns::utf16::appendUtf8(scratch_, cp);
+    ns::utf16::appendUtf8(w_.scratch, cp);
   }
 }
 
-// Hash of a key for the table of shared keys: keys are short, a byte at a time is enough.
+// Hash of a key for the table of shared keys: eight bytes at a time.
 size_t keyHash(std::string_view text) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
-  return static_cast<size_t>(h ^ (h >> 29));
+  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+  }
+  if (i < text.size()) {
+    uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+  }
+  return static_cast<size_t>(h ^ (h >> 32));
 }
 
 // Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
 ns::Value Parser::key(std::string_view text) {
   constexpr size_t kLongestShared = 64, kMostShared = 4096;
   if (text.size() > kLongestShared) return ns::Value(text);
-  if (keys_.empty()) keys_.resize(64);
-  const size_t mask = keys_.size() - 1;
+  if (w_.keys.empty()) w_.keys.resize(64);
+  const size_t mask = w_.keys.size() - 1;
   size_t slot = keyHash(text) & mask;
-  for (; !keys_[slot].isNil(); slot = (slot + 1) & mask) {
-    if (*keys_[slot].asString() == text) return keys_[slot];
+  for (; !w_.keys[slot].isNil(); slot = (slot + 1) & mask) {
+    if (*w_.keys[slot].asString() == text) return w_.keys[slot];
   }
-  if (keyCount_ >= kMostShared) return ns::Value(text);
-  keys_[slot] = ns::Value(text);
-  ns::Value shared = keys_[slot];
-  if (++keyCount_ * 2 > keys_.size()) {
-    std::vector<ns::Value> larger(keys_.size() * 2);
+  if (w_.keyCount >= kMostShared) return ns::Value(text);
+  w_.keys[slot] = ns::Value(text);
+  ns::Value shared = w_.keys[slot];
+  if (++w_.keyCount * 2 > w_.keys.size()) {
+    std::vector<ns::Value> larger(w_.keys.size() * 2);
     const size_t largerMask = larger.size() - 1;
-    for (ns::Value& k : keys_) {
+    for (ns::Value& k : w_.keys) {
       if (k.isNil()) continue;
       size_t at = keyHash(*k.asString()) & largerMask;
       while (!larger[at].isNil()) at = (at + 1) & largerMask;
       larger[at] = std::move(k);
     }
-    keys_ = std::move(larger);
+    w_.keys = std::move(larger);
   }
   return shared;
 }
@@ -617,7 +651,7 @@ bool Parser::build(const Token& t, ns::Value& out, int depth) {
 
 bool Parser::buildArray(ns::Value& out, int depth) {
   enum { Start, AfterValue, AfterComma } state = Start;
-  const size_t base = elements_.size();
+  const size_t base = w_.elements.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
@@ -625,9 +659,9 @@ bool Parser::buildArray(ns::Value& out, int depth) {
       case Tok::ArrayEnd:
         if (state == AfterComma) return fail("Unexpected ']'.");
         {
-          ns::Array items(std::make_move_iterator(elements_.begin() + static_cast<std::ptrdiff_t>(base)),
-                          std::make_move_iterator(elements_.end()));
-          elements_.resize(base);
+          ns::Array items(std::make_move_iterator(w_.elements.begin() + static_cast<std::ptrdiff_t>(base)),
+                          std::make_move_iterator(w_.elements.end()));
+          w_.elements.resize(base);
           out = ns::Value(std::move(items));
         }
         return true;
@@ -646,7 +680,7 @@ bool Parser::buildArray(ns::Value& out, int depth) {
         if (state == AfterValue) return fail("Unexpected value.");
         ns::Value v;
         if (!build(t, v, depth)) return false;
-        elements_.push_back(std::move(v));
+        w_.elements.push_back(std::move(v));
         state = AfterValue;
         break;
       }
@@ -657,7 +691,7 @@ bool Parser::buildArray(ns::Value& out, int depth) {
 
 bool Parser::buildDictionary(ns::Value& out, int depth) {
   enum { Start, AfterPair, AfterComma } state = Start;
-  const size_t base = entries_.size();
+  const size_t base = w_.entries.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
@@ -666,11 +700,11 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         if (state == AfterComma) return fail("Unexpected '}'.");
         {
           ns::Dictionary dictionary;
-          dictionary.reserve(entries_.size() - base);
-          for (size_t i = base; i < entries_.size(); ++i) {
-            dictionary.set(std::move(entries_[i].first), std::move(entries_[i].second));
+          dictionary.reserve(w_.entries.size() - base);
+          for (size_t i = base; i < w_.entries.size(); ++i) {
+            dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
           }
-          entries_.resize(base);
+          w_.entries.resize(base);
           out = ns::Value(std::move(dictionary));
         }
         return true;
@@ -690,7 +724,7 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         if (!isValueToken(valueToken.kind)) return failExpecting(kAcceptValue | kAcceptCloser, "'}'", valueToken);
         ns::Value v;
         if (!build(valueToken, v, depth)) return false;
-        entries_.emplace_back(std::move(k), std::move(v));
+        w_.entries.emplace_back(std::move(k), std::move(v));
         state = AfterPair;
         break;
       }
@@ -744,7 +778,15 @@ ns::Value Parser::run(ns::ErrorPtr* error, const ErrorNames& names) {
 
 ns::Value parse(std::string_view utf8, unsigned options, ns::ErrorPtr* error, const ErrorNames& names) {
   if (options > JCParseOption::Valid) throw std::invalid_argument("Invalid parse options.");
-  Parser parser(utf8, options);
+  thread_local Workspace kept;
+  Workspace fresh;
+  Workspace& workspace = kept.busy ? fresh : kept;
+  workspace.busy = true;
+  struct Release {
+    Workspace& w;
+    ~Release() { w.reset(); }
+  } release{workspace};
+  Parser parser(utf8, options, workspace);
   return parser.run(error, names);
 }
 
