@@ -601,6 +601,31 @@ size_t keyHash(std::string_view text) {
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
+// Whether a shared key is text: keys are short, so two overlapping loads usually settle it.
+bool sameKey(const std::string& key, std::string_view text) {
+  const size_t n = text.size();
+  if (key.size() != n) return false;
+  const char* a = key.data();
+  const char* b = text.data();
+  if (n >= 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n >= 4 && n < 8) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&a1, a + n - 4, 4);
+    std::memcpy(&b1, b + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
 // Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
 ns::Value Parser::key(std::string_view text) {
   constexpr size_t kLongestShared = 64, kMostShared = 4096;
@@ -609,7 +634,7 @@ ns::Value Parser::key(std::string_view text) {
   const size_t mask = w_.keys.size() - 1;
   size_t slot = keyHash(text) & mask;
   for (; !w_.keys[slot].isNil(); slot = (slot + 1) & mask) {
-    if (*w_.keys[slot].asString() == text) return w_.keys[slot];
+    if (sameKey(*w_.keys[slot].asString(), text)) return w_.keys[slot];
   }
   if (w_.keyCount >= kMostShared) return ns::Value(text);
   w_.keys[slot] = ns::Value(text);
