@@ -9,7 +9,9 @@
 //   "tree/doc", that divided by the document's size.
 //   BM_DecodeRatio and BM_EncodeRatio run ours and one reference on the same document in every
 //   iteration and report "ours/ref": our time divided by the reference's, so below 1 means this
-//   codec is faster and 2 means it takes twice as long.
+//   codec is faster and 2 means it takes twice as long. Each side there also pays for heap work
+//   the other left behind (the chunks of a freed tree are merged by the next large allocation),
+//   so the plain timings are the ones to read first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
