@@ -22,20 +22,11 @@ constexpr const char* kDoneTitle = "完成";
 constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
 // A frame load interrupted by a change of policy (the page moved on): nothing went wrong.
 constexpr int kWebKitErrorFrameLoadInterrupted = 102;
-// Windows the system puts up for itself, which the slides leave alone.
-constexpr std::string_view kSystemWindowPrefixes[] = {"<UITextEffectsWindow", "<_UIAlertNormalizingOverlayWindow",
-                                                      "<_UIAlertOverlayWindow"};
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
          });
-}
-
-bool isSystemWindow(const ui::Window& window) {
-  const std::string description = window.description();
-  return std::any_of(std::begin(kSystemWindowPrefixes), std::end(kSystemWindowPrefixes),
-                     [&](std::string_view prefix) { return description.rfind(prefix, 0) == 0; });
 }
 
 // Whether no corner of frame lies on the screen.
@@ -309,7 +300,7 @@ void RZWebViewKit::MoveOtherWindowOutOfFrame() {
   if (!windowsArray_) windowsArray_.emplace();
   const gfx::Rect screen = ui::Screen::mainScreen()->bounds();
   for (const auto& window : ui::Application::sharedApplication()->windows()) {
-    if (!window || isSystemWindow(*window)) continue;
+    if (!window || RzApiTool::isSystemWindow(*window)) continue;
     if (isWhollyOffScreen(window->frame(), screen) &&
         std::find(windowsArray_->begin(), windowsArray_->end(), window) == windowsArray_->end()) {
       windowsArray_->push_back(window);
