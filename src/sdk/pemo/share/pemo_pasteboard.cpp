@@ -163,22 +163,21 @@ PemoPasteboardMgr& PemoPasteboardMgr::instance() {
 
 void PemoPasteboardMgr::resetForTesting() { sharedManager().reset(); }
 
-std::shared_ptr<PemoObjectPasteboard> PemoPasteboardMgr::getObjectPasteboardByName(const std::string& name) {
+template <typename Kind>
+std::shared_ptr<Kind> PemoPasteboardMgr::pasteboardByName(const std::string& name) {
   if (name.empty()) return nullptr;
   for (const auto& pasteboard : pasteboards_) {
-    if (pasteboard->name() == name) return std::dynamic_pointer_cast<PemoObjectPasteboard>(pasteboard);
+    if (pasteboard->name() == name) return std::dynamic_pointer_cast<Kind>(pasteboard);
   }
-  auto made = std::make_shared<PemoObjectPasteboard>(name);
+  auto made = std::make_shared<Kind>(name);
   pasteboards_.push_back(made);
   return made;
 }
 
+std::shared_ptr<PemoObjectPasteboard> PemoPasteboardMgr::getObjectPasteboardByName(const std::string& name) {
+  return pasteboardByName<PemoObjectPasteboard>(name);
+}
+
 std::shared_ptr<PemoArrayPasteboard> PemoPasteboardMgr::getArrayPasteboardByName(const std::string& name) {
-  if (name.empty()) return nullptr;
-  for (const auto& pasteboard : pasteboards_) {
-    if (pasteboard->name() == name) return std::dynamic_pointer_cast<PemoArrayPasteboard>(pasteboard);
-  }
-  auto made = std::make_shared<PemoArrayPasteboard>(name);
-  pasteboards_.push_back(made);
-  return made;
+  return pasteboardByName<PemoArrayPasteboard>(name);
 }

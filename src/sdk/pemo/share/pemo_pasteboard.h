@@ -97,6 +97,9 @@ class PemoPasteboardMgr {
   std::shared_ptr<PemoArrayPasteboard> getArrayPasteboardByName(const std::string& name);
 
  private:
+  template <typename Kind>
+  std::shared_ptr<Kind> pasteboardByName(const std::string& name);
+
   std::vector<std::shared_ptr<PemoPasteboard>> pasteboards_;
 };
 
