@@ -110,3 +110,38 @@ void PemoApiMessageAndUrlConverter::setPasteBoardPrevImageData(const std::option
   if (imageDataArray) large.set(kImageDataList, ns::Array(imageDataArray->begin(), imageDataArray->end()));
   PemoApiDatastore::instance()->setApiLargeData(large);
 }
+
+void PemoApiMessageAndUrlConverter::setString(const std::optional<std::string>& text,
+                                              const std::optional<std::string>& key, ns::Dictionary& queryItem) {
+  if (!text || !key) return;
+  queryItem.set(*key, *PemoOpenApiUtility::base64EncodedStringWithUTF8String(text));
+}
+
+void PemoApiMessageAndUrlConverter::setTitle(const std::optional<std::string>& title,
+                                             const std::optional<std::string>& description,
+                                             ns::Dictionary& queryItem) {
+  setString(title, "title", queryItem);
+  setString(description, "description", queryItem);
+}
+
+void PemoApiMessageAndUrlConverter::setTitle(const std::optional<std::string>& title,
+                                             const std::optional<std::string>& description,
+                                             const std::optional<std::string>& appName, ns::Dictionary& queryItem) {
+  setTitle(title, description, queryItem);
+  setString(appName, "thirdAppDisplayName", queryItem);
+}
+
+void PemoApiMessageAndUrlConverter::setPreviewImageData(const std::optional<ns::Data>& data,
+                                                        ns::Dictionary& queryItem) {
+  if (data) queryItem.set("previewimageData", PemoOpenApiUtility::base64EncodedStringWithData(*data));
+}
+
+void PemoApiMessageAndUrlConverter::setURL(const std::optional<ns::URL>& url, const std::optional<std::string>& key,
+                                           ns::Dictionary& queryItem) {
+  setString(smartURLString(url), key, queryItem);
+}
+
+std::optional<std::string> PemoApiMessageAndUrlConverter::smartURLString(const std::optional<ns::URL>& url) {
+  if (!url) return std::nullopt;
+  return url->absoluteString();
+}

@@ -2,8 +2,8 @@
 // a PemoApiMessage ("request_from_pemo" /pick and /view, "response_from_pemo"), and puts a
 // share's large data on the pasteboard for the Pemo application. Every URL and pasteboard value
 // it reads is outside input: what does not decode gives no message, never a crash. The URLs sent
-// to the Pemo application are made by the kit's script, so the URL builders of the platform's
-// version of this class are not here. PemoApiMessageUtil is its two-operation front.
+// to the Pemo application are made by the kit's script, so urlWithMessage makes none.
+// PemoApiMessageUtil is its two-operation front.
 // Class operations only; main thread.
 #pragma once
 
@@ -32,6 +32,23 @@ class PemoApiMessageAndUrlConverter {
                                          const std::optional<ns::Data>& fileData,
                                          const std::optional<std::vector<ns::Data>>& imageDataArray);
 
+  // Query writers: each given value goes Base64-encoded into queryItem ("title", "description",
+  // "thirdAppDisplayName", "previewimageData", or the key given). A missing key or value writes
+  // nothing. Nothing in the kit calls them.
+  static void setTitle(const std::optional<std::string>& title, const std::optional<std::string>& description,
+                       const std::optional<std::string>& appName, ns::Dictionary& queryItem);
+  static void setTitle(const std::optional<std::string>& title, const std::optional<std::string>& description,
+                       ns::Dictionary& queryItem);
+  static void setPreviewImageData(const std::optional<ns::Data>& data, ns::Dictionary& queryItem);
+  static void setString(const std::optional<std::string>& text, const std::optional<std::string>& key,
+                        ns::Dictionary& queryItem);
+  static void setURL(const std::optional<ns::URL>& url, const std::optional<std::string>& key,
+                     ns::Dictionary& queryItem);
+  // The URL's absolute text; none for no URL.
+  static std::optional<std::string> smartURLString(const std::optional<ns::URL>& url);
+  // The kit's script makes the URLs sent to the Pemo application: none here.
+  static std::optional<ns::URL> urlWithMessage(const std::shared_ptr<PemoApiMessage>&) { return std::nullopt; }
+
   // Whether url is an answer of Pemo's H5 share page. That page's return belongs to the share
   // fallbacks; until they come, no URL is.
   static bool canHandleOpenUrlFromH5SharePage(const std::optional<ns::URL>& url);
@@ -47,5 +64,7 @@ class PemoApiMessageUtil {
     return PemoApiMessageAndUrlConverter::messageWithUrl(url);
   }
   // The kit's script makes the URLs it sends; there is none to make here.
-  static std::optional<ns::URL> URLWithMessage(const std::shared_ptr<PemoApiMessage>&) { return std::nullopt; }
+  static std::optional<ns::URL> URLWithMessage(const std::shared_ptr<PemoApiMessage>& message) {
+    return PemoApiMessageAndUrlConverter::urlWithMessage(message);
+  }
 };

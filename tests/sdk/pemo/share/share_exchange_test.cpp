@@ -220,6 +220,25 @@ TEST_F(PemoExchange, IncomingURLsBecomeMessages) {
   auto file = std::static_pointer_cast<PemoApiExtendObject>(message(view + "file")->object());
   EXPECT_EQ(file->data(), (ns::Data{8}));
 
+  // The message on the pasteboard, when the URL asks for it.
+  PemoApiDatastore::instance()->setApiMessage(PemoApiMessage::messageWithObject(PemoApiTextObject::objectWithText("p")));
+  EXPECT_TRUE(PemoApiMessageAndUrlConverter::messageWithUrlUsedClipboard(
+      ns::URL::URLWithString("rezidar100://x?NeedToGetData=true")));
+  EXPECT_FALSE(PemoApiMessageAndUrlConverter::messageWithUrlUsedClipboard(
+      ns::URL::URLWithString("rezidar100://x?NeedToGetData=false")));
+  EXPECT_FALSE(PemoApiMessageUtil::URLWithMessage(PemoApiMessage::messageWithObject(nullptr)));
+
+  // The query writers encode what is given.
+  ns::Dictionary query;
+  PemoApiMessageAndUrlConverter::setTitle("标题", std::nullopt, "秘密", query);
+  PemoApiMessageAndUrlConverter::setPreviewImageData(ns::Data{'f'}, query);
+  PemoApiMessageAndUrlConverter::setURL(ns::URL::URLWithString("http://u.example/"), "url", query);
+  PemoApiMessageAndUrlConverter::setString("x", std::nullopt, query);
+  EXPECT_EQ(query, (ns::Dictionary{{"title", "5qCH6aKY"},
+                                   {"thirdAppDisplayName", "56eY5a+G"},
+                                   {"previewimageData", "Zg=="},
+                                   {"url", "aHR0cDovL3UuZXhhbXBsZS8="}}));
+
   // Query items as written: "k=a=b" keeps "a=b"; a piece without "=" is skipped.
   auto decoder = PemoApiURLDecoder::decoderWithUrl(ns::URL::URLWithString("x://h/p?k=a=b&lone&k2=%41"));
   EXPECT_EQ(decoder->queryItem().get("k"), ns::Value("a=b"));

@@ -76,6 +76,11 @@ TEST(PemoShareModel, ObjectsComeBackFromTheirArchivesAsTheirKind) {
   EXPECT_EQ(extend->data(), (ns::Data{8}));
   EXPECT_EQ(extend->previewImageData(), (ns::Data{7}));
   EXPECT_EQ(PemoApiMessage::messageWithObject(text)->type(), 5u);
+
+  // Built with an image list, an extend object keeps its preview too.
+  auto listed = PemoApiExtendObject::objectWithData(ns::Data{1}, ns::Data{2}, "t", "d", std::vector<ns::Data>{{3}});
+  EXPECT_EQ(listed->previewImageData(), (ns::Data{2}));
+  EXPECT_EQ(listed->imageDataArray(), (std::vector<ns::Data>{{3}}));
 }
 
 TEST(PemoShareModel, ArchivesFromThePemoApplicationDecodeByVersionAndKind) {
