@@ -1,0 +1,127 @@
+// The Pemo telemetry's collector on loopback, and the setting of the telemetry's tests.
+//
+// TelemetryCollector deciphers every upload, checks its "Content-Encoding" against its length,
+// strips the length prefix and inflates a compressed body, and records each JSON array. Its
+// replies are what the test chooses, enciphered under "RC4". A body that does not decode as the
+// module must send it is answered 400 and recorded as a fault.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/foundation/dispatch.h"
+#include "src/json/json_decoder.h"
+#include "src/sdk/pemo/telemetry/dud4ed_agent.h"
+#include "src/sdk/pemo/telemetry/dud4ed_dispatcher.h"
+#include "src/sdk/pemo/telemetry/dud4ed_helper.h"
+#include "src/sdk/pemo/telemetry/dud4ed_store.h"
+#include "tests/support/loopback_server.h"
+
+namespace qmtest {
+
+class TelemetryCollector {
+ public:
+  struct Upload {
+    std::string encoding;
+    std::vector<uint8_t> deciphered;  // as sent, length prefix included
+    std::string body;                 // the JSON text
+    ns::Value events;                 // the parsed array
+  };
+
+  TelemetryCollector() {
+    server_.handle("POST", kDUD4EDCollectorPath, [this](const LoopbackRequest& request) { return serve(request); });
+    DUD4EDDispatcher::setCollectorOrigin(server_.baseURL());
+  }
+  ~TelemetryCollector() { DUD4EDDispatcher::setCollectorOrigin(std::nullopt); }
+
+  // What the next uploads are answered with; a body is enciphered when encoding names "rc4".
+  void setReply(int status, std::string body = {}, std::string encoding = "RC4") {
+    std::lock_guard lock(mutex_);
+    status_ = status;
+    replyBody_ = std::move(body);
+    encoding_ = std::move(encoding);
+  }
+
+  std::vector<Upload> uploads() const {
+    std::lock_guard lock(mutex_);
+    return uploads_;
+  }
+  // Every event of every upload, in order.
+  std::vector<ns::Value> events() const {
+    std::vector<ns::Value> all;
+    for (const auto& upload : uploads()) {
+      if (const ns::Array* array = upload.events.asArray()) all.insert(all.end(), array->begin(), array->end());
+    }
+    return all;
+  }
+  std::vector<std::string> faults() const {
+    std::lock_guard lock(mutex_);
+    return faults_;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    uploads_.clear();
+  }
+
+ private:
+  LoopbackReply serve(const LoopbackRequest& request) {
+    Upload upload;
+    upload.encoding = request.header("Content-Encoding").value_or("");
+    upload.deciphered.assign(request.body.begin(), request.body.end());
+    DUD4EDHelper::ChiperRC4(upload.deciphered);
+    std::string fault;
+    if (upload.encoding == "rc4") {
+      upload.body.assign(upload.deciphered.begin(), upload.deciphered.end());
+      if (upload.body.size() >= 256) fault = "a long body sent uncompressed";
+    } else if (upload.encoding == "rc4,gzip" && upload.deciphered.size() > 4) {
+      const auto& d = upload.deciphered;
+      const uint32_t length = uint32_t{d[0]} << 24 | uint32_t{d[1]} << 16 | uint32_t{d[2]} << 8 | d[3];
+      std::vector<uint8_t> inflated;
+      if (DUD4EDHelper::GUnzip({d.begin() + 4, d.end()}, &inflated) != 0) fault = "not a gzip stream";
+      upload.body.assign(inflated.begin(), inflated.end());
+      if (fault.empty() && upload.body.size() != length) fault = "the length prefix disagrees";
+      if (fault.empty() && length < 256) fault = "a short body compressed";
+    } else {
+      fault = "Content-Encoding " + upload.encoding;
+    }
+    upload.events = JSONCodecDeserializing::objectFromJSONString(upload.body);
+    if (fault.empty() && !upload.events.isArray()) fault = "not a JSON array: " + upload.body;
+    std::lock_guard lock(mutex_);
+    if (!fault.empty()) {
+      faults_.push_back(fault);
+      return LoopbackReply::text("", 400);
+    }
+    uploads_.push_back(std::move(upload));
+    LoopbackReply reply;
+    reply.status = status_;
+    std::vector<uint8_t> body(replyBody_.begin(), replyBody_.end());
+    if (encoding_.find("rc4") != std::string::npos || encoding_.find("RC4") != std::string::npos) {
+      DUD4EDHelper::ChiperRC4(body);
+    }
+    reply.body.assign(body.begin(), body.end());
+    if (!encoding_.empty()) reply.headers.emplace_back("Content-Encoding", encoding_);
+    return reply;
+  }
+
+  mutable std::mutex mutex_;
+  int status_ = 200;
+  std::string replyBody_;
+  std::string encoding_ = "RC4";
+  std::vector<Upload> uploads_;
+  std::vector<std::string> faults_;
+  LoopbackServer server_;
+};
+
+// Runs what the telemetry's three queues hold, and what that queues in turn, to the end.
+inline void drainTelemetry() {
+  for (int round = 0; round < 12; ++round) {
+    DUD4EDAgent::getInstance()->getTaskQueue()->sync([] {});
+    DUD4EDDispatcher::getInstance().queue()->sync([] {});
+    DUD4EDStore::getInstance().queue()->sync([] {});
+  }
+}
+
+}  // namespace qmtest
