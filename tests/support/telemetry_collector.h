@@ -1,4 +1,5 @@
-// The Pemo telemetry's collector on loopback, and the setting of the telemetry's tests.
+// The Pemo telemetry's collector on loopback, and the setting of every test that drives the
+// telemetry module.
 //
 // TelemetryCollector deciphers every upload, checks its "Content-Encoding" against its length,
 // strips the length prefix and inflates a compressed body, and records each JSON array. Its
@@ -12,13 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/device/network_interfaces.h"
+#include "platform/device/reachability_flags.h"
+#include "platform/foundation/calendar.h"
 #include "platform/foundation/dispatch.h"
+#include "platform/foundation/random.h"
+#include "platform/foundation/user_defaults.h"
 #include "src/json/json_decoder.h"
 #include "src/sdk/pemo/telemetry/dud4ed_agent.h"
 #include "src/sdk/pemo/telemetry/dud4ed_dispatcher.h"
 #include "src/sdk/pemo/telemetry/dud4ed_helper.h"
 #include "src/sdk/pemo/telemetry/dud4ed_store.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/time_zone.h"
 
 namespace qmtest {
 
@@ -123,5 +130,88 @@ inline void drainTelemetry() {
     DUD4EDStore::getInstance().queue()->sync([] {});
   }
 }
+
+// The telemetry module afresh for one test, in the home already set: defaults, store, session and
+// online configuration forgotten; Wi-Fi on the reachability fake; a hardware address on "en0";
+// the zone fixed at Shanghai (UTC+8); session ids 11, 22, 33...; uploads to the collector.
+// Everything queued has run when it ends.
+class ScopedTelemetry {
+ public:
+  ScopedTelemetry() {
+    ns::UserDefaults::resetStandardUserDefaults();
+    dev::ReachabilityFlagsProvider::install(flags_);
+    dev::NetworkInterfaces::setAddressesForTesting(std::vector<dev::InterfaceAddress>{
+        {"en0", dev::AddressFamily::Link, true, false, "", "", {0x02, 0x00, 0x5e, 0xaa, 0xbb, 0x0c}},
+        {"en0", dev::AddressFamily::IPv4, true, false, "192.168.1.7", "255.255.255.0", {}},
+    });
+    ns::setLocalTimeZoneOffsetForTesting(8 * 3600);
+    DUD4EDConfig::resetForTesting();
+    DUD4EDHelper::getInstance().resetForTesting();
+    DUD4EDStore::getInstance().resetForTesting();
+    DUD4EDAgent::getInstance()->resetForTesting();
+    // After the set-up, whose identifiers draw too.
+    ns::Random::install(std::make_shared<ns::SequenceRandom>(std::vector<uint32_t>{11, 22, 33, 44, 55, 66}));
+  }
+  ~ScopedTelemetry() {
+    drainTelemetry();
+    DUD4EDStore::getInstance().closeDB();
+    DUD4EDConfig::resetForTesting();
+    ns::Random::install(nullptr);
+    ns::setLocalTimeZoneOffsetForTesting(std::nullopt);
+    dev::NetworkInterfaces::setAddressesForTesting(std::nullopt);
+    dev::ReachabilityFlagsProvider::install(nullptr);
+    ns::UserDefaults::resetStandardUserDefaults();
+  }
+  ScopedTelemetry(const ScopedTelemetry&) = delete;
+  ScopedTelemetry& operator=(const ScopedTelemetry&) = delete;
+
+  TelemetryCollector& collector() { return collector_; }
+  dev::FakeReachabilityFlags& flags() { return *flags_; }
+
+  // What has reached the collector once the queues have run, an event a line: "session KEY" (or
+  // "session" without a key),
+  // "event ID [ARG, ...]", "kv ID {K=V, ...}" (either with " du N" when timed), "pemo ACCOUNT".
+  std::vector<std::string> events() {
+    drainTelemetry();
+    std::vector<std::string> lines;
+    for (const auto& event : collector_.events()) lines.push_back(line(event));
+    return lines;
+  }
+
+ private:
+  static std::string text(const ns::Value& value) { return value.isString() ? value.stringValue() : value.description(); }
+  static std::string line(const ns::Value& event) {
+    switch (event["et"].int64Value()) {
+      case 2:
+        return event["ky"].isString() ? "session " + event["ky"].stringValue() : "session";
+      case 1001:
+        return "pemo " + text(event["pemo"]);
+      default:
+        break;
+    }
+    std::string out;
+    if (const ns::Array* args = event["ar"].asArray()) {
+      out = "event " + text(event["ei"]) + " [";
+      for (size_t i = 0; i < args->size(); ++i) out += (i ? ", " : "") + text((*args)[i]);
+      out += "]";
+    } else {
+      out = "kv " + text(event["ei"]) + " {";
+      bool first = true;
+      if (const ns::Dictionary* kvs = event["kv"].asDictionary()) {
+        for (const auto& [key, value] : *kvs) {
+          out += (first ? "" : ", ") + text(key) + "=" + text(value);
+          first = false;
+        }
+      }
+      out += "}";
+    }
+    if (!event["du"].isNil()) out += " du " + text(event["du"]);
+    return out;
+  }
+
+  ScopedTimeZone zone_{"Asia/Shanghai"};
+  std::shared_ptr<dev::FakeReachabilityFlags> flags_ = std::make_shared<dev::FakeReachabilityFlags>();
+  TelemetryCollector collector_;
+};
 
 }  // namespace qmtest

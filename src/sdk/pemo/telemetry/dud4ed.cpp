@@ -9,7 +9,6 @@ namespace {
 
 std::mutex sharedMutex;
 std::shared_ptr<DUD4EDConfig> sharedConfig;
-std::shared_ptr<DUD4EDEngine> sharedEngine;
 
 // The engine when recording is on, else nullptr.
 std::shared_ptr<DUD4EDEngine> recordingEngine() {
@@ -32,18 +31,7 @@ void DUD4EDConfig::resetForTesting() {
   sharedConfig.reset();
 }
 
-void DUD4ED::setEngine(std::shared_ptr<DUD4EDEngine> engine) {
-  std::lock_guard lock(sharedMutex);
-  sharedEngine = std::move(engine);
-}
-
-std::shared_ptr<DUD4EDEngine> DUD4ED::engine() {
-  {
-    std::lock_guard lock(sharedMutex);
-    if (sharedEngine) return sharedEngine;
-  }
-  return DUD4EDAgent::getInstance();
-}
+std::shared_ptr<DUD4EDEngine> DUD4ED::engine() { return DUD4EDAgent::getInstance(); }
 
 ns::Value DUD4EDConfig::getCustomProperty(const std::string& key, ns::Value fallback) const {
   auto holder = DUD4EDDataConfigHolder::getInstance();

@@ -2,9 +2,8 @@
 // (DUD4EDConfig) and the facade of class methods (DUD4ED) that the kit's data report drives.
 //
 // The facade applies the master switch and the argument checks every entry point shares, then
-// hands the call to the engine: the telemetry module itself (DUD4EDAgent, dud4ed_agent.h), which
-// keeps the session, records the events, stores them and uploads them. A test of a caller may put
-// a recording engine in its place.
+// hands the call to the engine: the telemetry module (DUD4EDAgent, dud4ed_agent.h), which keeps
+// the session, records the events, stores them and uploads them.
 //
 // Thread-safe: the settings are guarded, and the engine is called on the caller's thread (the
 // module queues its own work).
@@ -107,8 +106,8 @@ class DUD4EDEngine {
   // Sends the account event now (the account is already stored in the settings).
   virtual void reportPemo(const std::optional<std::string>& account) = 0;
   virtual void trackCustomKeyValueEvent(const std::string& eventId, const ns::Dictionary& props) = 0;
-  virtual void trackCustomEventBegin(const std::string& /*eventId*/, const std::vector<std::string>& /*args*/) {}
-  virtual void trackCustomEventEnd(const std::string& /*eventId*/, const std::vector<std::string>& /*args*/) {}
+  virtual void trackCustomEventBegin(const std::string& eventId, const std::vector<std::string>& args) = 0;
+  virtual void trackCustomEventEnd(const std::string& eventId, const std::vector<std::string>& args) = 0;
   // A timed event: the engine remembers the start of this pair of id and properties (unless it
   // is running already or too many are), and records the event with its duration at the end.
   virtual void trackCustomKeyValueEventBegin(const std::string& eventId, const ns::Dictionary& props) = 0;
@@ -136,7 +135,6 @@ class DUD4ED {
   // sendPeriodMinutes 1440, strategy 5, channel "VOVeduror", then the key "Iqc" + appid.
   static void start4VOVeduror(const std::string& appid);
 
-  // A recording engine in place of the module; nullptr goes back to the module.
-  static void setEngine(std::shared_ptr<DUD4EDEngine> engine);
+  // The module the calls go to.
   static std::shared_ptr<DUD4EDEngine> engine();
 };
