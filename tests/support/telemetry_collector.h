@@ -20,6 +20,7 @@
 #include "platform/foundation/random.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/json/json_decoder.h"
+#include "src/sdk/pemo/request/rezidar_hosts.h"
 #include "src/sdk/pemo/telemetry/dud4ed_agent.h"
 #include "src/sdk/pemo/telemetry/dud4ed_dispatcher.h"
 #include "src/sdk/pemo/telemetry/dud4ed_helper.h"
@@ -40,9 +41,9 @@ class TelemetryCollector {
 
   TelemetryCollector() {
     server_.handle("POST", kDUD4EDCollectorPath, [this](const LoopbackRequest& request) { return serve(request); });
-    DUD4EDDispatcher::setCollectorOrigin(server_.baseURL());
+    RezidarHosts::setOrigin(RezidarService::Collector, *RezidarOrigin::fromText(server_.baseURL()));
   }
-  ~TelemetryCollector() { DUD4EDDispatcher::setCollectorOrigin(std::nullopt); }
+  ~TelemetryCollector() { RezidarHosts::setOrigin(RezidarService::Collector, previous_); }
 
   // What the next uploads are answered with; a body is enciphered when encoding names "rc4".
   void setReply(int status, std::string body = {}, std::string encoding = "RC4") {
@@ -119,6 +120,7 @@ class TelemetryCollector {
   std::string encoding_ = "RC4";
   std::vector<Upload> uploads_;
   std::vector<std::string> faults_;
+  RezidarOrigin previous_ = RezidarHosts::origin(RezidarService::Collector);
   LoopbackServer server_;
 };
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <mutex>
 
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/url_request.h"
+#include "src/sdk/pemo/request/rezidar_hosts.h"
 #include "src/sdk/pemo/telemetry/dud4ed_config_holder.h"
 #include "src/sdk/pemo/util/rz_json.h"
 
@@ -13,9 +13,6 @@ namespace {
 
 constexpr size_t kCompressFrom = 256;
 constexpr double kTimeoutSeconds = 10;
-
-std::mutex originMutex;
-std::optional<std::string> collectorOrigin;
 
 bool containsRC4(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -30,16 +27,6 @@ DUD4EDDispatcher& DUD4EDDispatcher::getInstance() {
 }
 
 DUD4EDDispatcher::DUD4EDDispatcher() : queue_(ns::dispatch::createSerialQueue("DUD4EDHttpDispatcher")) {}
-
-void DUD4EDDispatcher::setCollectorOrigin(std::optional<std::string> origin) {
-  std::lock_guard lock(originMutex);
-  collectorOrigin = std::move(origin);
-}
-
-std::string DUD4EDDispatcher::collectorURL() {
-  std::lock_guard lock(originMutex);
-  return collectorOrigin.value_or(kDUD4EDDefaultCollectorOrigin) + kDUD4EDCollectorPath;
-}
 
 void DUD4EDDispatcher::sendEvent(const std::shared_ptr<DUD4EDEvent>& event, Callback callback) {
   if (!event) return;
@@ -64,7 +51,7 @@ void DUD4EDDispatcher::send(std::vector<std::string> events, Callback callback) 
 }
 
 bool DUD4EDDispatcher::nsRequest(const DUD4EDHelper::Bytes& body, std::optional<DUD4EDHelper::Bytes>* reply) {
-  auto url = ns::URL::URLWithString(collectorURL());
+  auto url = ns::URL::URLWithString(RezidarHosts::url(RezidarService::Collector, kDUD4EDCollectorPath));
   if (!url) return false;
   ns::URLRequest request(*url, ns::URLRequest::CachePolicy::UseProtocolCachePolicy, kTimeoutSeconds);
   request.setHTTPMethod("POST");

@@ -17,17 +17,14 @@
 #include "src/sdk/pemo/telemetry/dud4ed_event.h"
 #include "src/sdk/pemo/telemetry/dud4ed_helper.h"
 
+// On the origin of RezidarService::Collector (src/sdk/pemo/request/rezidar_hosts.h).
 inline constexpr const char* kDUD4EDCollectorPath = "/pemoconnectutil/sdk";
-inline constexpr const char* kDUD4EDDefaultCollectorOrigin = "http://collector.pemo.invalid";
 
 class DUD4EDDispatcher {
  public:
   using Callback = std::function<void(bool ok)>;
 
   static DUD4EDDispatcher& getInstance();
-  // The collector's scheme, host and port; the path is always kDUD4EDCollectorPath.
-  static void setCollectorOrigin(std::optional<std::string> origin);
-  static std::string collectorURL();
 
   void sendEvent(const std::shared_ptr<DUD4EDEvent>& event, Callback callback);
   // A nil or empty list returns at once and the callback never runs.

@@ -113,6 +113,8 @@ TEST_F(RZDataReportTest, ReportAndPolicyHostsAreConfiguration) {
   EXPECT_EQ(RezidarHosts::url(RezidarService::Policy, kRZPolicyPath),
             "http://policy.pemo.invalid/pemoconnectopen/openapi/policy_conf");
   EXPECT_EQ(RezidarHosts::openAPIURL("v3/x"), "https://openapi.pemo.invalid/v3/x");
+  EXPECT_EQ(RezidarHosts::url(RezidarService::Collector, "/pemoconnectutil/sdk"),
+            "http://collector.pemo.invalid/pemoconnectutil/sdk");
 }
 
 TEST_F(RZDataReportTest, StartingSetsThePeriodicStrategyAndTheKey) {
