@@ -7,13 +7,15 @@
 namespace ns {
 
 namespace {
+// Never destroyed: threads that are never joined (the queues' timer thread, the pool, the network
+// thread) may still read the installed one while the process exits.
 std::mutex& installMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::shared_ptr<Clock>& installed() {
-  static std::shared_ptr<Clock> c = std::make_shared<RealClock>();
-  return c;
+  static auto* c = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
+  return *c;
 }
 }  // namespace
 

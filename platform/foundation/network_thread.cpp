@@ -15,13 +15,15 @@
 namespace ns::detail {
 namespace {
 
+// Never destroyed: the network thread is never joined and may begin a transfer while the process
+// exits.
 std::mutex& trustAnchorsMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;
+  return *mutex;
 }
 std::string& trustAnchors() {
-  static std::string pem;
-  return pem;
+  static auto* pem = new std::string;
+  return *pem;
 }
 
 // Header bytes and lines of one reply, interim replies included, beyond which it is taken for an

@@ -3,13 +3,15 @@
 namespace ns {
 
 namespace {
+// Never destroyed: threads that are never joined (the queues' timer thread, the pool, the network
+// thread) may still read the installed one while the process exits.
 std::mutex& installMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 std::shared_ptr<Random>& installed() {
-  static std::shared_ptr<Random> r = std::make_shared<SystemRandom>();
-  return r;
+  static auto* r = new std::shared_ptr<Random>(std::make_shared<SystemRandom>());
+  return *r;
 }
 }  // namespace
 
