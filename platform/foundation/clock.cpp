@@ -7,13 +7,12 @@
 namespace ns {
 
 namespace {
-// Never destroyed: threads that are never joined (the queues' timer thread, the pool, the network
-// thread) may still read the installed one while the process exits.
 std::mutex& installMutex() {
-  static auto* m = new std::mutex;
+  static auto* m = new std::mutex;  // never destroyed: see installed()
   return *m;
 }
 std::shared_ptr<Clock>& installed() {
+  // Never destroyed: the network, timer and pool threads read the clock while the process exits.
   static auto* c = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
   return *c;
 }

@@ -15,14 +15,12 @@
 namespace ns::detail {
 namespace {
 
-// Never destroyed: the network thread is never joined and may begin a transfer while the process
-// exits.
 std::mutex& trustAnchorsMutex() {
-  static auto* mutex = new std::mutex;
-  return *mutex;
+  static std::mutex mutex;
+  return mutex;
 }
 std::string& trustAnchors() {
-  static auto* pem = new std::string;
+  static auto* pem = new std::string;  // never destroyed: the network thread outlives statics
   return *pem;
 }
 

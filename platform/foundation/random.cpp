@@ -3,13 +3,12 @@
 namespace ns {
 
 namespace {
-// Never destroyed: threads that are never joined (the queues' timer thread, the pool, the network
-// thread) may still read the installed one while the process exits.
 std::mutex& installMutex() {
-  static auto* m = new std::mutex;
+  static auto* m = new std::mutex;  // never destroyed: see installed()
   return *m;
 }
 std::shared_ptr<Random>& installed() {
+  // Never destroyed: background threads may still draw while the process exits.
   static auto* r = new std::shared_ptr<Random>(std::make_shared<SystemRandom>());
   return *r;
 }
