@@ -108,6 +108,38 @@ void BM_RawGet(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGet)->Arg(0)->Arg(1);
 
+// Reads as the store ages: the same key written `history` times before the reads, each benchmark
+// on a store of its own (a fresh home), beside leveldb's Get of the same history plus the
+// unarchiving every read of the store does.
+void BM_ObjectForKeyAfterWrites(benchmark::State& state) {
+  ns::paths::ScopedTemporaryHome own;
+  auto op = QMDatabaseOperator::defaultOperator();
+  const ns::Value value = valueOfSize(1);
+  for (int64_t i = 0; i < state.range(0); ++i) op->setObjectForever(value, "kUnreadCount");
+  for (auto _ : state) benchmark::DoNotOptimize(op->objectForKey("kUnreadCount"));
+  GRVKVDB::reset();
+}
+BENCHMARK(BM_ObjectForKeyAfterWrites)->Arg(1)->Arg(1000)->Arg(100000);
+
+void BM_RawGetAndUnarchiveAfterWrites(benchmark::State& state) {
+  ns::paths::ScopedTemporaryHome own;
+  leveldb::Options options;
+  options.create_if_missing = true;
+  leveldb::DB* raw = nullptr;
+  if (!leveldb::DB::Open(options, ns::paths::caches() + "/raw.ldb", &raw).ok()) return state.SkipWithError("no store");
+  std::unique_ptr<leveldb::DB> db(raw);
+  const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(valueOfSize(1));
+  const leveldb::Slice slice(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  for (int64_t i = 0; i < state.range(0); ++i) (void)db->Put(leveldb::WriteOptions(), "kUnreadCount", slice);
+  std::string out;
+  for (auto _ : state) {
+    (void)db->Get(leveldb::ReadOptions(), "kUnreadCount", &out);
+    benchmark::DoNotOptimize(ns::KeyedUnarchiver::unarchiveObjectWithData(ns::dataFromString(out)));
+  }
+}
+BENCHMARK(BM_RawGetAndUnarchiveAfterWrites)->Arg(1)->Arg(1000)->Arg(100000);
+
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -35,13 +35,17 @@ void log(const std::string& line) {
 void logf(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  vlogf(format, args);
+  va_end(args);
+}
+
+void vlogf(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);
   va_end(copy);
   std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
   if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, args);
-  va_end(args);
   log(text);
 }
 

@@ -2,6 +2,7 @@
 // install a LogCapture to read what was logged. Thread-safe.
 #pragma once
 
+#include <cstdarg>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@ namespace ns {
 void log(const std::string& line);
 // printf-style; the format is checked by the compiler.
 void logf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same over an argument list, for loggers of their own that forward to the log.
+void vlogf(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // While alive, collects every logged line instead of writing it to standard error. Captures
 // nest; the innermost receives the lines.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/graphics/glyph_font.h"
+
 namespace gfx {
 
 namespace {
@@ -30,6 +32,48 @@ double stretchAxis(double d, double D, double S, double c0, double c1) {
   if (d > D - c1) return S - (D - d);
   double middle = S - c0 - c1;
   return c0 + (d - c0) * middle / (D - c0 - c1);
+}
+
+// Premultiplied paint of a straight colour.
+struct Premultiplied {
+  float r, g, b, a;
+};
+Premultiplied premultiply(const Color::RGBA& c) {
+  float a = static_cast<float>(std::clamp(c.alpha, 0.0, 1.0));
+  return {static_cast<float>(std::clamp(c.red, 0.0, 1.0)) * a, static_cast<float>(std::clamp(c.green, 0.0, 1.0)) * a,
+          static_cast<float>(std::clamp(c.blue, 0.0, 1.0)) * a, a};
+}
+
+// src composited over dest (premultiplied, same size), src weighted by k.
+void compositeOver(Bitmap& dest, const Bitmap& src, float k) {
+  for (size_t i = 0; i < src.byteCount() && i < dest.byteCount(); i += 4) {
+    const uint8_t* s = src.data() + i;
+    if (s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0) continue;
+    uint8_t* d = dest.data() + i;
+    float keep = 1 - s[3] / 255.0f * k;
+    for (int ch = 0; ch < 4; ++ch) d[ch] = toByte(s[ch] / 255.0f * k + d[ch] / 255.0f * keep);
+  }
+}
+
+// One box pass of radius r along rows (step 1) or columns (step width) of a w x h plane.
+void boxPass(std::vector<float>& plane, int w, int h, int r, bool rows) {
+  if (r <= 0) return;
+  const int lines = rows ? h : w, length = rows ? w : h;
+  const size_t step = rows ? 1 : static_cast<size_t>(w);
+  std::vector<float> line(static_cast<size_t>(length));
+  const float norm = 1.0f / static_cast<float>(2 * r + 1);
+  for (int l = 0; l < lines; ++l) {
+    const size_t base = rows ? static_cast<size_t>(l) * w : static_cast<size_t>(l);
+    for (int i = 0; i < length; ++i) line[i] = plane[base + i * step];
+    float sum = 0;
+    for (int i = -r; i <= r; ++i) sum += (i >= 0 && i < length) ? line[i] : 0;
+    for (int i = 0; i < length; ++i) {
+      plane[base + i * step] = sum * norm;
+      int out = i - r, in = i + r + 1;
+      if (out >= 0) sum -= line[out];
+      if (in < length) sum += line[in];
+    }
+  }
 }
 
 }  // namespace
@@ -88,41 +132,142 @@ void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, Fill
 }
 
 void BitmapContext::paintSolid(const std::vector<raster::Polygon>& polygons, FillRule rule, const Color& color) {
-  Color::RGBA c = color.getRGBA();
-  float a = static_cast<float>(std::clamp(c.alpha, 0.0, 1.0));
-  Color4 pre{static_cast<float>(std::clamp(c.red, 0.0, 1.0)) * a, static_cast<float>(std::clamp(c.green, 0.0, 1.0)) * a,
-             static_cast<float>(std::clamp(c.blue, 0.0, 1.0)) * a, a};
+  Premultiplied c = premultiply(color.getRGBA());
+  Color4 pre{c.r, c.g, c.b, c.a};
   composite(polygons, rule, [&](double, double) { return pre; });
 }
 
+template <typename Draw>
+void BitmapContext::withShadow(const Draw& draw) {
+  if (!shadow().casts() || bitmap_.empty()) {
+    draw();
+    return;
+  }
+  Bitmap under = std::move(bitmap_);
+  bitmap_ = Bitmap(under.width(), under.height());
+  draw();
+  Bitmap drawn = std::move(bitmap_);
+  bitmap_ = std::move(under);
+  castShadow(drawn);
+  compositeOver(bitmap_, drawn, 1);
+}
+
+void BitmapContext::castShadow(const Bitmap& drawn) {
+  const Shadow& s = shadow();
+  if (!s.casts() || bitmap_.empty() || clip_.bounds.empty()) return;
+  const int w = bitmap_.width(), h = bitmap_.height();
+  const int dx = static_cast<int>(std::lround(s.offset.width * scale_));
+  const int dy = static_cast<int>(std::lround(s.offset.height * scale_));
+  std::vector<float> plane(static_cast<size_t>(w) * h, 0.0f);
+  bool any = false;
+  for (int y = 0; y < h; ++y) {
+    int sy = y - dy;
+    if (sy < 0 || sy >= h) continue;
+    for (int x = 0; x < w; ++x) {
+      int sx = x - dx;
+      if (sx < 0 || sx >= w) continue;
+      float a = drawn.data()[(static_cast<size_t>(sy) * w + sx) * 4 + 3] / 255.0f;
+      plane[static_cast<size_t>(y) * w + x] = a;
+      any = any || a > 0;
+    }
+  }
+  if (!any) return;
+  const double sigma = s.blur * scale_ / 2;
+  if (sigma > 0) {
+    // Three box passes of this width come close to a Gaussian of that deviation.
+    int r = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
+    for (int pass = 0; pass < 3; ++pass) {
+      boxPass(plane, w, h, r, true);
+      boxPass(plane, w, h, r, false);
+    }
+  }
+  const Premultiplied c = premultiply(s.color.getRGBA());
+  const std::vector<float>* mask = clip_.mask.get();
+  for (int y = clip_.bounds.y0; y < clip_.bounds.y1; ++y) {
+    for (int x = clip_.bounds.x0; x < clip_.bounds.x1; ++x) {
+      size_t at = static_cast<size_t>(y) * w + x;
+      float k = plane[at] * (mask ? (*mask)[at] : 1.0f);
+      if (k <= 0) continue;
+      uint8_t* d = bitmap_.data() + at * 4;
+      float keep = 1 - c.a * k;
+      d[0] = toByte(c.r * k + d[0] / 255.0f * keep);
+      d[1] = toByte(c.g * k + d[1] / 255.0f * keep);
+      d[2] = toByte(c.b * k + d[2] / 255.0f * keep);
+      d[3] = toByte(c.a * k + d[3] / 255.0f * keep);
+    }
+  }
+}
+
 void BitmapContext::fillPath(const Path& path, FillRule rule) {
-  paintSolid(raster::fillPolygons(path, ctm()), rule, fillColor());
+  withShadow([&] { paintSolid(raster::fillPolygons(path, ctm()), rule, fillColor()); });
 }
 
 void BitmapContext::strokePath(const Path& path) {
-  paintSolid(raster::strokePolygons(path, lineWidth(), ctm()), FillRule::NonZero, strokeColor());
+  withShadow([&] {
+    paintSolid(raster::strokePolygons(path, lineWidth(), ctm(), lineCap(), lineJoin()), FillRule::NonZero,
+               strokeColor());
+  });
 }
 
-void BitmapContext::clipToPath(const Path& path, FillRule rule) {
+template <typename Coverage>
+void BitmapContext::narrowClip(const Coverage& coverage) {
   if (bitmap_.empty()) return;
   const int width = bitmap_.width();
   auto mask = std::make_shared<std::vector<float>>(static_cast<size_t>(width) * bitmap_.height(), 0.0f);
   raster::PixelBounds covered{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   const std::vector<float>* old = clip_.mask.get();
-  raster::fill(raster::fillPolygons(path, ctm()), rule, clip_.bounds, [&](int y, int x0, const float* cov, int count) {
-    for (int i = 0; i < count; ++i) {
-      size_t at = static_cast<size_t>(y) * width + x0 + i;
-      float v = cov[i] * (old ? (*old)[at] : 1.0f);
-      if (v <= 0) continue;
-      (*mask)[at] = v;
-      covered.x0 = std::min(covered.x0, x0 + i);
-      covered.x1 = std::max(covered.x1, x0 + i + 1);
-      covered.y0 = std::min(covered.y0, y);
-      covered.y1 = std::max(covered.y1, y + 1);
-    }
+  coverage([&](int y, int x, float v) {
+    size_t at = static_cast<size_t>(y) * width + x;
+    v *= old ? (*old)[at] : 1.0f;
+    if (v <= 0) return;
+    (*mask)[at] = v;
+    covered.x0 = std::min(covered.x0, x);
+    covered.x1 = std::max(covered.x1, x + 1);
+    covered.y0 = std::min(covered.y0, y);
+    covered.y1 = std::max(covered.y1, y + 1);
   });
   clip_.bounds = covered.empty() ? raster::PixelBounds{} : covered;
   clip_.mask = std::move(mask);
+}
+
+void BitmapContext::clipToPath(const Path& path, FillRule rule) {
+  narrowClip([&](const auto& keep) {
+    raster::fill(raster::fillPolygons(path, ctm()), rule, clip_.bounds,
+                 [&](int y, int x0, const float* cov, int count) {
+                   for (int i = 0; i < count; ++i) keep(y, x0 + i, cov[i]);
+                 });
+  });
+}
+
+void BitmapContext::clipToMask(const Rect& rect, const ImagePtr& image) {
+  const Rect r = rect.standardized();
+  const Bitmap* stored = image && image->hasPixels() ? image->bitmap() : nullptr;
+  const AffineTransform toUser = ctm().invert();
+  narrowClip([&](const auto& keep) {
+    if (!stored || r.isEmpty() || r.isNull()) return;
+    const ImageOrientation orientation = image->orientation();
+    const Size upright = image->size();
+    const double imageScale = image->scale();
+    for (int y = clip_.bounds.y0; y < clip_.bounds.y1; ++y) {
+      for (int x = clip_.bounds.x0; x < clip_.bounds.x1; ++x) {
+        Point p = toUser.apply(Point{x + 0.5, y + 0.5});
+        if (!r.contains(p)) continue;
+        Point u{(p.x - r.minX()) / r.width() * upright.width * imageScale,
+                (p.y - r.minY()) / r.height() * upright.height * imageScale};
+        Point sp = storedPointForUpright(orientation, u, stored->width(), stored->height());
+        int sx = std::clamp(static_cast<int>(sp.x), 0, stored->width() - 1);
+        int sy = std::clamp(static_cast<int>(sp.y), 0, stored->height() - 1);
+        keep(y, x, stored->data()[(static_cast<size_t>(sy) * stored->width() + sx) * 4 + 3] / 255.0f);
+      }
+    }
+  });
+}
+
+template <typename Paint>
+void BitmapContext::paintEverywhere(const Paint& paint) {
+  const double w = bitmap_.width(), h = bitmap_.height();
+  std::vector<raster::Polygon> everything{{{0, 0}, {w, 0}, {w, h}, {0, h}}};
+  withShadow([&] { composite(everything, FillRule::NonZero, paint); });
 }
 
 void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) {
@@ -130,17 +275,53 @@ void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Po
   AffineTransform toUser = ctm().invert();
   const double dx = end.x - start.x, dy = end.y - start.y, lengthSquared = dx * dx + dy * dy;
   if (!std::isfinite(lengthSquared)) return;
-  const double w = bitmap_.width(), h = bitmap_.height();
-  std::vector<raster::Polygon> everything{{{0, 0}, {w, 0}, {w, h}, {0, h}}};
-  composite(everything, FillRule::NonZero, [&](double x, double y) -> Color4 {
+  paintEverywhere([&](double x, double y) -> Color4 {
     Point p = toUser.apply(Point{x, y});
     double t = lengthSquared > 0 ? ((p.x - start.x) * dx + (p.y - start.y) * dy) / lengthSquared : 0;
     if (t < 0 && !(options & kGradientDrawsBeforeStartLocation)) return {0, 0, 0, 0};
     if (t > 1 && !(options & kGradientDrawsAfterEndLocation)) return {0, 0, 0, 0};
-    Color::RGBA c = gradient.colorAt(std::clamp(t, 0.0, 1.0));
-    float a = static_cast<float>(std::clamp(c.alpha, 0.0, 1.0));
-    return {static_cast<float>(std::clamp(c.red, 0.0, 1.0)) * a, static_cast<float>(std::clamp(c.green, 0.0, 1.0)) * a,
-            static_cast<float>(std::clamp(c.blue, 0.0, 1.0)) * a, a};
+    Premultiplied c = premultiply(gradient.colorAt(std::clamp(t, 0.0, 1.0)));
+    return {c.r, c.g, c.b, c.a};
+  });
+}
+
+void BitmapContext::drawRadialGradient(const Gradient& gradient, Point c0, double r0, Point c1, double r1,
+                                       unsigned options) {
+  if (gradient.stops.empty() || bitmap_.empty()) return;
+  if (!std::isfinite(r0) || !std::isfinite(r1) || !std::isfinite(c0.x) || !std::isfinite(c0.y) ||
+      !std::isfinite(c1.x) || !std::isfinite(c1.y)) {
+    return;
+  }
+  r0 = std::abs(r0);
+  r1 = std::abs(r1);
+  AffineTransform toUser = ctm().invert();
+  const Point cd{c1.x - c0.x, c1.y - c0.y};
+  const double dr = r1 - r0;
+  const double a = cd.x * cd.x + cd.y * cd.y - dr * dr;
+  paintEverywhere([&](double x, double y) -> Color4 {
+    Point p = toUser.apply(Point{x, y});
+    Point pd{p.x - c0.x, p.y - c0.y};
+    // The largest t whose circle (centre c0 + t cd, radius r0 + t dr >= 0) passes through p.
+    double b = pd.x * cd.x + pd.y * cd.y + r0 * dr;
+    double c = pd.x * pd.x + pd.y * pd.y - r0 * r0;
+    double t;
+    if (std::abs(a) < 1e-12) {
+      if (std::abs(b) < 1e-12) return {0, 0, 0, 0};
+      t = c / (2 * b);
+      if (r0 + t * dr < 0) return {0, 0, 0, 0};
+    } else {
+      double disc = b * b - a * c;
+      if (disc < 0) return {0, 0, 0, 0};
+      double root = std::sqrt(disc);
+      double hi = (b + root) / a, lo = (b - root) / a;
+      if (hi < lo) std::swap(hi, lo);
+      t = r0 + hi * dr >= 0 ? hi : lo;
+      if (r0 + t * dr < 0) return {0, 0, 0, 0};
+    }
+    if (t < 0 && !(options & kGradientDrawsBeforeStartLocation)) return {0, 0, 0, 0};
+    if (t > 1 && !(options & kGradientDrawsAfterEndLocation)) return {0, 0, 0, 0};
+    Premultiplied k = premultiply(gradient.colorAt(std::clamp(t, 0.0, 1.0)));
+    return {k.r, k.g, k.b, k.a};
   });
 }
 
@@ -165,7 +346,7 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
     return stored.data() + (static_cast<size_t>(y) * stored.width() + x) * 4;
   };
   Path outline = Path::rect(dest);
-  composite(raster::fillPolygons(outline, ctm()), FillRule::NonZero, [&](double x, double y) -> Color4 {
+  withShadow([&] { composite(raster::fillPolygons(outline, ctm()), FillRule::NonZero, [&](double x, double y) -> Color4 {
     Point p = toUser.apply(Point{x, y});
     double dxp = std::clamp(p.x - dest.minX(), 0.0, dest.width());
     double dyp = std::clamp(p.y - dest.minY(), 0.0, dest.height());
@@ -194,15 +375,30 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
       out[ch] = (top + (bottom - top) * ty) / 255.0f;
     }
     return {out[0], out[1], out[2], out[3]};
-  });
+  }); });
 }
 
 void BitmapContext::drawGlyphs(const GlyphRun& run) {
-  Path boxes;
-  for (const auto& box : run.boxes) {
-    if (!box.isEmpty()) boxes.addRect(box);
+  // Every glyph of the run in one path, so that a shadow falls once under the whole text.
+  Path ink;
+  for (const auto& glyph : run.glyphs) {
+    const Rect& box = glyph.box;
+    if (box.isEmpty() || box.isNull()) continue;
+    const double size = run.fontSize > 0 ? run.fontSize : box.height();
+    auto outline = glyphOutline(glyph.character);
+    if (!outline) {
+      // No font, or no glyph for the character: a box where it stands, most of the advance wide
+      // and as high as capitals.
+      ink.addRect(Rect(box.minX(), glyph.baseline - size * 0.7, box.width() * 0.8, size * 0.7));
+      continue;
+    }
+    // The real outline on the layout's baseline, narrowed when it is wider than its box.
+    const double width = outline->advance * size;
+    const double fit = width > box.width() && width > 0 ? box.width() / width : 1;
+    const double x = box.minX() + (box.width() - width * fit) / 2;
+    ink.addPath(outline->path.transformed(AffineTransform{size * fit, 0, 0, size, x, glyph.baseline}));
   }
-  fillPath(boxes);
+  fillPath(ink);
 }
 
 void BitmapContext::beginTransparencyLayer() {
@@ -210,7 +406,7 @@ void BitmapContext::beginTransparencyLayer() {
   saveGState();
   layers_.push_back({bitmap_, layerAlpha, savedStateCount()});
   bitmap_.fill({});
-  setAlpha(1);
+  enterLayerState();
 }
 
 void BitmapContext::endTransparencyLayer() {
@@ -220,15 +416,18 @@ void BitmapContext::endTransparencyLayer() {
   while (savedStateCount() > layer.depth) restoreGState();
   Bitmap drawn = std::move(bitmap_);
   bitmap_ = std::move(layer.below);
-  const float k = static_cast<float>(layer.alpha);
-  for (size_t i = 0; i < drawn.byteCount(); i += 4) {
-    const uint8_t* s = drawn.data() + i;
-    if (s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0) continue;
-    uint8_t* d = bitmap_.data() + i;
-    float keep = 1 - s[3] / 255.0f * k;
-    for (int ch = 0; ch < 4; ++ch) d[ch] = toByte(s[ch] / 255.0f * k + d[ch] / 255.0f * keep);
-  }
+  // Back to the state the layer began in: its shadow falls under the whole layer.
   restoreGState();
+  if (shadow().casts()) {
+    Bitmap weighted = drawn;
+    if (layer.alpha < 1) {
+      for (size_t i = 3; i < weighted.byteCount(); i += 4) {
+        weighted.data()[i] = toByte(static_cast<float>(weighted.data()[i] / 255.0 * layer.alpha));
+      }
+    }
+    castShadow(weighted);
+  }
+  compositeOver(bitmap_, drawn, static_cast<float>(layer.alpha));
 }
 
 // --- Image contexts

@@ -1,6 +1,9 @@
 // gfx::BitmapContext: a context that paints premultiplied RGBA pixels: anti-aliased fills and
-// strokes, clips as coverage masks, gradients, bilinear image drawing, glyph boxes and
-// transparency layers, compositing source over. Its size is in points; the pixels are the size
+// strokes, clips as coverage masks (paths and image masks), linear and radial gradients,
+// bilinear image drawing, real glyphs (glyph_font.h), transparency layers and shadows,
+// compositing source over. A shadow is the alpha of what one call drew, blurred (a Gaussian of
+// half the blur as its deviation, by three box passes), moved by the offset (y downwards, as
+// the kit's coordinates) and tinted, laid under it within the clip. Its size is in points; the pixels are the size
 // times the scale, rounded up, and the starting transform maps points to those pixels.
 //
 // Also the image contexts of drawing code: beginImageContext makes a bitmap context current on
@@ -37,7 +40,10 @@ class BitmapContext : public Context {
   void fillPath(const Path& path, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path) override;
   void clipToPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void clipToMask(const Rect& rect, const ImagePtr& mask) override;
   void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) override;
+  void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                          double endRadius, unsigned options) override;
   void drawImage(const ImagePtr& image, const Rect& dest, const Rect& source) override;
   using Context::drawImage;
   void drawGlyphs(const GlyphRun& run) override;
@@ -65,6 +71,18 @@ class BitmapContext : public Context {
   template <typename Paint>
   void composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint);
   void paintSolid(const std::vector<raster::Polygon>& polygons, FillRule rule, const Color& color);
+  // Fills the clip with paint (a gradient's).
+  template <typename Paint>
+  void paintEverywhere(const Paint& paint);
+  // Runs draw; with a shadow set, draws into a clear bitmap first and lays its shadow and then
+  // it over the pixels.
+  template <typename Draw>
+  void withShadow(const Draw& draw);
+  // drawn's shadow by the current shadow, within the clip.
+  void castShadow(const Bitmap& drawn);
+  // Narrows the clip by coverage (device pixel -> 0..1) within its bounds.
+  template <typename Coverage>
+  void narrowClip(const Coverage& coverage);
 
   Size size_;
   double scale_ = 1;

@@ -53,6 +53,27 @@ void Context::setAlpha(double a) {
   if (std::isfinite(a)) state_.alpha = std::clamp(a, 0.0, 1.0);
 }
 
+void Context::setShadow(Size offset, double blur, const Color& color) {
+  if (!std::isfinite(offset.width) || !std::isfinite(offset.height) || !std::isfinite(blur)) {
+    state_.shadow = Shadow{};
+    return;
+  }
+  state_.shadow = Shadow{offset, std::max(0.0, blur), color};
+}
+
+void Context::setShadow(Size offset, double blur) { setShadow(offset, blur, Color::rgba(0, 0, 0, 1.0 / 3)); }
+
+void Context::enterLayerState() {
+  state_.alpha = 1;
+  state_.shadow = Shadow{};
+}
+
+Rect GlyphRun::bounds() const {
+  Rect out = Rect::null();
+  for (const auto& glyph : glyphs) out = out.unionWith(glyph.box);
+  return out;
+}
+
 void Context::drawImage(const ImagePtr& image, const Rect& dest) {
   if (!image) return;
   drawImage(image, dest, Rect(Point{}, image->size()));

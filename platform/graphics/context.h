@@ -1,6 +1,8 @@
-// gfx::Context: what drawing code draws on: paths filled, stroked and used as clips, linear
-// gradients, images scaled and cropped (stretchable images keep their caps), text as glyph boxes,
-// transparency layers, and a stack of graphics states (transform, colours, line width, alpha).
+// gfx::Context: what drawing code draws on: paths filled, stroked and used as clips, image masks
+// as clips, linear and radial gradients, images scaled and cropped (stretchable images keep their
+// caps), text as glyphs, transparency layers, and a stack of graphics states (transform, colours,
+// line width, caps and joins, alpha, shadow). Both kinds of context share that one state: only
+// the clip and the layers are their own.
 // Coordinates are points with y growing downwards; the transform (CTM) maps them to the
 // device. Two kinds exist: BitmapContext paints pixels, RecordingContext keeps a list of what
 // was drawn for tests to read.
@@ -43,11 +45,47 @@ enum GradientDrawingOptions : unsigned {
   kGradientDrawsAfterEndLocation = 1 << 1,
 };
 
-// Text as the text system laid it out: the text, and one box for each character that shows
-// (spaces and line breaks have none). Drawn as filled boxes in the fill colour.
+enum class LineCap { Butt = 0, Round = 1, Square = 2 };
+enum class LineJoin { Miter = 0, Round = 1, Bevel = 2 };
+
+// A shadow cast by everything drawn while it is set: offset (points, not moved by the
+// transform), blur (points) and colour; a clear colour casts none.
+struct Shadow {
+  Size offset;
+  double blur = 0;
+  Color color = Color::clearColor();
+  bool casts() const { return color.alpha() > 0; }
+};
+
+// One character as the text system placed it: its layout box (the pen position, as wide as its
+// advance, from the line's ascent to its descent) and the baseline it stands on.
+struct PlacedGlyph {
+  char32_t character = 0;
+  Rect box;
+  double baseline = 0;
+};
+
+// Text as the text system laid it out: the text, its font size, and one placed glyph for each
+// character that shows (spaces and line breaks have none). Drawn in the fill colour: a bitmap
+// context draws the real glyphs of the packaged font (glyph_font.h) fitted to their boxes.
 struct GlyphRun {
   std::string text;
-  std::vector<Rect> boxes;
+  double fontSize = 0;
+  std::vector<PlacedGlyph> glyphs;
+  // The union of the boxes (null without glyphs).
+  Rect bounds() const;
+};
+
+// The graphics state that save and restore keep, shared by every kind of context.
+struct GState {
+  AffineTransform ctm;
+  Color fillColor = Color::blackColor();
+  Color strokeColor = Color::blackColor();
+  double lineWidth = 1;
+  LineCap lineCap = LineCap::Butt;
+  LineJoin lineJoin = LineJoin::Miter;
+  double alpha = 1;
+  Shadow shadow;
 };
 
 class Context {
@@ -61,6 +99,7 @@ class Context {
   void saveGState();
   void restoreGState();
   size_t savedStateCount() const { return stack_.size(); }
+  const GState& gstate() const { return state_; }
   const AffineTransform& ctm() const { return state_.ctm; }
   // transform applies before the current one (as the platform's concatenation does).
   void concatCTM(const AffineTransform& transform);
@@ -74,18 +113,33 @@ class Context {
   double lineWidth() const { return state_.lineWidth; }
   // Negative or non-finite widths are ignored.
   void setLineWidth(double w);
+  LineCap lineCap() const { return state_.lineCap; }
+  void setLineCap(LineCap cap) { state_.lineCap = cap; }
+  LineJoin lineJoin() const { return state_.lineJoin; }
+  void setLineJoin(LineJoin join) { state_.lineJoin = join; }
   double alpha() const { return state_.alpha; }
   // Clamped to 0..1; non-finite values are ignored.
   void setAlpha(double a);
+  const Shadow& shadow() const { return state_.shadow; }
+  // Non-finite offsets or blurs clear the shadow; a negative blur is 0.
+  void setShadow(Size offset, double blur, const Color& color);
+  void setShadow(Size offset, double blur);  // the platform's default: black at a third
 
   // --- Drawing
   virtual void fillPath(const Path& path, FillRule rule = FillRule::NonZero) = 0;
-  // Butt ends, mitred joins (bevelled past a miter length of ten widths).
+  // Ends and joins as the state says (mitres bevelled past a miter length of ten widths).
   virtual void strokePath(const Path& path) = 0;
   // Narrows the clip to the inside of path; saved and restored with the state.
   virtual void clipToPath(const Path& path, FillRule rule = FillRule::NonZero) = 0;
+  // Narrows the clip by an image's alpha stretched over rect (a picture without pixels clips
+  // everything away); saved and restored with the state.
+  virtual void clipToMask(const Rect& rect, const ImagePtr& mask) = 0;
   // Fills the clip with the gradient from start to end (points in user space).
   virtual void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) = 0;
+  // Fills the clip with the gradient between two circles: location 0 on the start circle, 1 on
+  // the end circle, the circles between blended (the later one drawn over the earlier).
+  virtual void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                                  double endRadius, unsigned options) = 0;
   // The part `source` of image (in the image's points) drawn scaled into dest. A stretchable
   // image keeps its caps unscaled and stretches its middle.
   virtual void drawImage(const ImagePtr& image, const Rect& dest, const Rect& source) = 0;
@@ -107,17 +161,13 @@ class Context {
   virtual void didSaveGState() {}
   virtual void didRestoreGState() {}
   void setCTM(const AffineTransform& t) { state_.ctm = t; }
+  // What drawing inside a transparency layer starts with: full alpha and no shadow (the layer's
+  // own alpha and shadow apply when it ends).
+  void enterLayerState();
 
  private:
-  struct State {
-    AffineTransform ctm;
-    Color fillColor = Color::blackColor();
-    Color strokeColor = Color::blackColor();
-    double lineWidth = 1;
-    double alpha = 1;
-  };
-  State state_;
-  std::vector<State> stack_;
+  GState state_;
+  std::vector<GState> stack_;
 };
 
 // The current context of this thread (nullptr when none): what drawRect draws into.

@@ -168,6 +168,38 @@ void Path::addPath(const Path& other) {
   }
 }
 
+void Path::addArcToPoint(Point p1, Point p2, double radius) {
+  if (!finite(p1) || !finite(p2) || !std::isfinite(radius)) return;
+  if (!hasCurrent_) moveTo({0, 0});
+  const Point p0 = current_;
+  radius = std::abs(radius);
+  Point u{p0.x - p1.x, p0.y - p1.y}, v{p2.x - p1.x, p2.y - p1.y};
+  double lu = length(u), lv = length(v);
+  double cross = u.x * v.y - u.y * v.x;
+  if (radius == 0 || lu < 1e-12 || lv < 1e-12 || std::abs(cross) < 1e-12 * lu * lv) {
+    lineTo(p1);
+    return;
+  }
+  u = {u.x / lu, u.y / lu};
+  v = {v.x / lv, v.y / lv};
+  // The angle at p1 between the two lines, and how far from p1 the circle touches them.
+  double angle = std::acos(std::clamp(u.x * v.x + u.y * v.y, -1.0, 1.0));
+  double reach = radius / std::tan(angle / 2);
+  Point t1{p1.x + u.x * reach, p1.y + u.y * reach};
+  Point t2{p1.x + v.x * reach, p1.y + v.y * reach};
+  Point bisector{u.x + v.x, u.y + v.y};
+  double lb = length(bisector);
+  double toCenter = radius / std::sin(angle / 2);
+  Point center{p1.x + bisector.x / lb * toCenter, p1.y + bisector.y / lb * toCenter};
+  double a1 = std::atan2(t1.y - center.y, t1.x - center.x);
+  double a2 = std::atan2(t2.y - center.y, t2.x - center.x);
+  // The short way round: from the first line to the second, whichever way they turn.
+  double sweep = a2 - a1;
+  while (sweep > M_PI) sweep -= 2 * M_PI;
+  while (sweep < -M_PI) sweep += 2 * M_PI;
+  addArc(center, radius, a1, a1 + sweep, sweep > 0);
+}
+
 void Path::closeSubpath() {
   if (!hasCurrent_) return;
   elements_.push_back({Op::Close, {}});

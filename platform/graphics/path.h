@@ -40,6 +40,10 @@ class Path {
   // screen whose y grows downwards); clockwise means with growing angle. Joins the current point
   // to the arc's start with a line, or starts a subpath there.
   void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise);
+  // The arc of radius tangent to the line from the current point to p1 and to the line from p1
+  // to p2: a line to the first tangent point, then the arc to the second. Collinear points or a
+  // radius of zero give a line to p1.
+  void addArcToPoint(Point p1, Point p2, double radius);
   void addRect(const Rect& r);
   void addRoundedRect(const Rect& r, double cornerRadius);
   void addEllipseInRect(const Rect& r);

@@ -129,7 +129,8 @@ std::vector<Polygon> fillPolygons(const Path& path, const AffineTransform& toDev
   return out;
 }
 
-std::vector<Polygon> strokePolygons(const Path& path, double width, const AffineTransform& toDevice) {
+std::vector<Polygon> strokePolygons(const Path& path, double width, const AffineTransform& toDevice, LineCap cap,
+                                    LineJoin join) {
   std::vector<Polygon> out;
   if (!(width > 0) || !std::isfinite(width)) return out;
   const double half = width / 2;
@@ -138,6 +139,25 @@ std::vector<Polygon> strokePolygons(const Path& path, double width, const Affine
     if (std::abs(signedArea(p)) < 1e-12) return;
     orient(p);
     out.push_back(std::move(p));
+  };
+  // Round ends and joins: a disc as fine as its size on the device needs.
+  const double deviceHalf = half * std::sqrt(std::abs(toDevice.a * toDevice.d - toDevice.b * toDevice.c));
+  const int discSides = static_cast<int>(std::clamp(std::ceil(deviceHalf * 2) + 8, 8.0, 128.0));
+  auto disc = [&](Point c) {
+    Polygon p;
+    for (int i = 0; i < discSides; ++i) {
+      double t = 2 * M_PI * i / discSides;
+      p.push_back({c.x + half * std::cos(t), c.y + half * std::sin(t)});
+    }
+    emit(std::move(p));
+  };
+  // A square end: the stroke carried on half a width past the end point, in direction d.
+  auto squareEnd = [&](Point c, Point d) {
+    Point n{-d.y, d.x};
+    emit({{c.x + n.x * half, c.y + n.y * half},
+          {c.x + (d.x + n.x) * half, c.y + (d.y + n.y) * half},
+          {c.x + (d.x - n.x) * half, c.y + (d.y - n.y) * half},
+          {c.x - n.x * half, c.y - n.y * half}});
   };
   for (auto& line : path.flatten(toDevice)) {
     std::vector<Point> pts;
@@ -148,7 +168,28 @@ std::vector<Polygon> strokePolygons(const Path& path, double width, const Affine
         std::hypot(pts.front().x - pts.back().x, pts.front().y - pts.back().y) <= 1e-9) {
       pts.pop_back();
     }
-    if (pts.size() < 2) continue;
+    if (pts.size() < 2) {
+      // A lone point shows only through round or square ends.
+      if (!line.closed && pts.size() == 1 && cap == LineCap::Round) disc(pts[0]);
+      if (!line.closed && pts.size() == 1 && cap == LineCap::Square) {
+        emit({{pts[0].x - half, pts[0].y - half}, {pts[0].x + half, pts[0].y - half},
+              {pts[0].x + half, pts[0].y + half}, {pts[0].x - half, pts[0].y + half}});
+      }
+      continue;
+    }
+    if (!line.closed && cap != LineCap::Butt) {
+      auto unit = [](Point from, Point to) {
+        double len = std::hypot(to.x - from.x, to.y - from.y);
+        return Point{(to.x - from.x) / len, (to.y - from.y) / len};
+      };
+      if (cap == LineCap::Round) {
+        disc(pts.front());
+        disc(pts.back());
+      } else {
+        squareEnd(pts.front(), unit(pts[1], pts[0]));
+        squareEnd(pts.back(), unit(pts[pts.size() - 2], pts.back()));
+      }
+    }
     size_t segments = line.closed ? pts.size() : pts.size() - 1;
     auto normalOf = [&](size_t i) {
       Point a = pts[i], b = pts[(i + 1) % pts.size()];
@@ -176,11 +217,15 @@ std::vector<Polygon> strokePolygons(const Path& path, double width, const Affine
       if (std::abs(cross) < 1e-12) continue;
       double side = cross > 0 ? -1 : 1;
       Point c = pts[v];
+      if (join == LineJoin::Round) {
+        disc(c);
+        continue;
+      }
       Point p1{c.x + side * half * n1.x, c.y + side * half * n1.y};
       Point p2{c.x + side * half * n2.x, c.y + side * half * n2.y};
       Point sum{n1.x + n2.x, n1.y + n2.y};
       double sumLength = std::hypot(sum.x, sum.y);
-      if (sumLength > 0.2) {
+      if (join == LineJoin::Miter && sumLength > 0.2) {
         double k = 2 * half / (sumLength * sumLength);
         emit({c, p1, {c.x + side * k * sum.x, c.y + side * k * sum.y}, p2});
       } else {

@@ -33,8 +33,10 @@ void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds
 // The polygons of the path through toDevice, closing open subpaths as a fill does.
 std::vector<Polygon> fillPolygons(const Path& path, const AffineTransform& toDevice);
 
-// The outline of path stroked with width (in the path's coordinates) through toDevice: every
-// polygon turns the same way, so filling them by the non-zero rule gives their union.
-std::vector<Polygon> strokePolygons(const Path& path, double width, const AffineTransform& toDevice);
+// The outline of path stroked with width (in the path's coordinates) through toDevice, with the
+// given ends of open subpaths and joins between pieces: every polygon turns the same way, so
+// filling them by the non-zero rule gives their union.
+std::vector<Polygon> strokePolygons(const Path& path, double width, const AffineTransform& toDevice,
+                                    LineCap cap = LineCap::Butt, LineJoin join = LineJoin::Miter);
 
 }  // namespace gfx::raster

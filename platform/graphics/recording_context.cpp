@@ -1,5 +1,6 @@
 #include "platform/graphics/recording_context.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -12,7 +13,9 @@ const char* kindName(DrawCommand::Kind kind) {
     case DrawCommand::Kind::Fill: return "fill";
     case DrawCommand::Kind::Stroke: return "stroke";
     case DrawCommand::Kind::Clip: return "clip";
+    case DrawCommand::Kind::ClipMask: return "clip mask";
     case DrawCommand::Kind::LinearGradient: return "gradient";
+    case DrawCommand::Kind::RadialGradient: return "radial gradient";
     case DrawCommand::Kind::Image: return "image";
     case DrawCommand::Kind::Glyphs: return "text";
     case DrawCommand::Kind::BeginLayer: return "begin layer";
@@ -35,10 +38,16 @@ std::string DrawCommand::description() const {
     default: break;
   }
   if (kind == Kind::Glyphs) out += " \"" + text + "\"";
-  if (alpha < 1) {
+  if (state.alpha < 1) {
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, " alpha %g", alpha);
+    std::snprintf(buffer, sizeof buffer, " alpha %g", state.alpha);
     out += buffer;
+  }
+  if (state.shadow.casts() && kind != Kind::Clip && kind != Kind::ClipMask) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, " shadow (%g, %g) blur %g ", state.shadow.offset.width,
+                  state.shadow.offset.height, state.shadow.blur);
+    out += buffer + state.shadow.color.description();
   }
   return out;
 }
@@ -51,10 +60,8 @@ RecordingContext::RecordingContext(double scale) {
 DrawCommand RecordingContext::record(DrawCommand::Kind kind) const {
   DrawCommand c;
   c.kind = kind;
-  c.ctm = ctm();
-  c.alpha = alpha();
+  c.state = gstate();
   c.color = fillColor();
-  c.lineWidth = lineWidth();
   return c;
 }
 
@@ -89,6 +96,26 @@ void RecordingContext::strokePath(const Path& path) {
 
 void RecordingContext::clipToPath(const Path& path, FillRule rule) { recordPath(DrawCommand::Kind::Clip, path, rule); }
 
+void RecordingContext::clipToMask(const Rect& rect, const ImagePtr& mask) {
+  DrawCommand c = record(DrawCommand::Kind::ClipMask);
+  c.rect = rect;
+  c.image = mask;
+  commands_.push_back(std::move(c));
+}
+
+void RecordingContext::drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius,
+                                          Point endCenter, double endRadius, unsigned) {
+  DrawCommand c = record(DrawCommand::Kind::RadialGradient);
+  c.gradient = gradient;
+  c.start = startCenter;
+  c.end = endCenter;
+  c.startRadius = startRadius;
+  c.endRadius = endRadius;
+  double r = std::max(std::abs(startRadius), std::abs(endRadius));
+  c.rect = Rect(startCenter, Size{}).unionWith(Rect(endCenter, Size{})).insetBy(-r, -r);
+  commands_.push_back(std::move(c));
+}
+
 void RecordingContext::drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned) {
   DrawCommand c = record(DrawCommand::Kind::LinearGradient);
   c.gradient = gradient;
@@ -109,8 +136,8 @@ void RecordingContext::drawImage(const ImagePtr& image, const Rect& dest, const 
 void RecordingContext::drawGlyphs(const GlyphRun& run) {
   DrawCommand c = record(DrawCommand::Kind::Glyphs);
   c.text = run.text;
-  Rect bounds = Rect::null();
-  for (const auto& box : run.boxes) bounds = bounds.unionWith(box);
+  c.glyphs = run.glyphs;
+  Rect bounds = run.bounds();
   c.rect = bounds.isNull() ? Rect() : bounds;
   commands_.push_back(std::move(c));
 }
@@ -119,7 +146,7 @@ void RecordingContext::beginTransparencyLayer() {
   commands_.push_back(record(DrawCommand::Kind::BeginLayer));
   saveGState();
   layerDepths_.push_back(savedStateCount());
-  setAlpha(1);
+  enterLayerState();
 }
 
 void RecordingContext::endTransparencyLayer() {

@@ -13,23 +13,24 @@
 namespace gfx {
 
 struct DrawCommand {
-  enum class Kind { Fill, Stroke, Clip, LinearGradient, Image, Glyphs, BeginLayer, EndLayer };
+  enum class Kind { Fill, Stroke, Clip, ClipMask, LinearGradient, RadialGradient, Image, Glyphs, BeginLayer, EndLayer };
   Kind kind = Kind::Fill;
-  AffineTransform ctm;
-  double alpha = 1;
+  // The state the call saw (the colour below is the one that applies to the kind).
+  GState state;
   // Fill and glyphs: the fill colour; stroke: the stroke colour.
   Color color;
-  double lineWidth = 1;
   FillRule rule = FillRule::NonZero;
   Path path;           // fill, stroke and clip
-  Rect rect;           // user-space bounds: of the path, the image's destination, the glyph boxes
+  Rect rect;           // user-space bounds: of the path, the image's or mask's rectangle, the glyph boxes
   Rect source;         // image: the part of the image drawn
-  ImagePtr image;      // image
+  ImagePtr image;      // image, and the mask of a mask clip
   std::string text;    // glyphs
-  Gradient gradient;   // linear gradient
-  Point start, end;    // linear gradient
+  std::vector<PlacedGlyph> glyphs;
+  Gradient gradient;   // gradients
+  Point start, end;    // gradients: the ends or the centres
+  double startRadius = 0, endRadius = 0;  // radial gradient
   // rect through the transform: where on the device it lands.
-  Rect deviceRect() const { return ctm.apply(rect); }
+  Rect deviceRect() const { return state.ctm.apply(rect); }
   // One line: the kind, the device rectangle, and the colour, image name or text.
   std::string description() const;
 };
@@ -49,7 +50,10 @@ class RecordingContext : public Context {
   void fillPath(const Path& path, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path) override;
   void clipToPath(const Path& path, FillRule rule = FillRule::NonZero) override;
+  void clipToMask(const Rect& rect, const ImagePtr& mask) override;
   void drawLinearGradient(const Gradient& gradient, Point start, Point end, unsigned options) override;
+  void drawRadialGradient(const Gradient& gradient, Point startCenter, double startRadius, Point endCenter,
+                          double endRadius, unsigned options) override;
   void drawImage(const ImagePtr& image, const Rect& dest, const Rect& source) override;
   using Context::drawImage;
   void drawGlyphs(const GlyphRun& run) override;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/modal_panel.h"
+
 namespace ui {
 
 NS_DEFINE_CLASS_NAMED(ActionSheet, View, "UIActionSheet")
@@ -40,7 +42,13 @@ void ActionSheet::showInView(const ViewPtr& view) {
   shownIn_ = view;
   if (visible_) return;
   visible_ = true;
-  shown().push_back(std::static_pointer_cast<ActionSheet>(shared_from_this()));
+  auto self = std::static_pointer_cast<ActionSheet>(shared_from_this());
+  shown().push_back(self);
+  std::weak_ptr<ActionSheet> weak = self;
+  detail::presentPanel(*this, detail::panelWindow(view),
+                       {true, title_, "", buttons_, cancelIndex_, destructiveIndex_, [weak](int64_t index) {
+                          if (auto sheet = weak.lock()) sheet->pressButton(index);
+                        }});
 }
 
 void ActionSheet::dismiss(int64_t index) {
@@ -49,6 +57,7 @@ void ActionSheet::dismiss(int64_t index) {
   visible_ = false;
   auto& list = shown();
   list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+  detail::removePanel(*this);
   if (auto d = delegate()) d->actionSheetDidDismissWithButtonIndex(*this, index);
 }
 
@@ -68,7 +77,10 @@ bool ActionSheet::pressButton(int64_t index) {
 std::vector<std::shared_ptr<ActionSheet>> ActionSheet::visibleActionSheets() { return shown(); }
 
 void ActionSheet::resetForTesting() {
-  for (auto& sheet : shown()) sheet->visible_ = false;
+  for (auto& sheet : shown()) {
+    sheet->visible_ = false;
+    detail::removePanel(*sheet);
+  }
   shown().clear();
 }
 

@@ -4,8 +4,10 @@
 //
 // Headless: showInView records the sheet among the shown ones (visibleActionSheets()) with the
 // view it was shown in; a test presses button i with pressButton (clicked, will dismiss, did
-// dismiss). The delegate is held weakly. Threads: main thread only. Failure: pressing a button of
-// a sheet not shown, or an index out of range, does nothing and answers false.
+// dismiss). While shown it also lies over the window of that view (or the key window) as a panel
+// whose buttons a tap reaches (modal_panel.h). The delegate is held weakly. Threads: main thread
+// only. Failure: pressing a button of a sheet not shown, or an index out of range, does nothing
+// and answers false.
 #pragma once
 
 #include <memory>

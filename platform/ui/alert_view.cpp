@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/modal_panel.h"
+
 namespace ui {
 
 NS_DEFINE_CLASS_NAMED(AlertView, View, "UIAlertView")
@@ -41,7 +43,13 @@ int64_t AlertView::firstOtherButtonIndex() const {
 void AlertView::show() {
   if (visible_) return;
   visible_ = true;
-  shown().push_back(std::static_pointer_cast<AlertView>(shared_from_this()));
+  auto self = std::static_pointer_cast<AlertView>(shared_from_this());
+  shown().push_back(self);
+  std::weak_ptr<AlertView> weak = self;
+  detail::presentPanel(*this, detail::panelWindow(nullptr),
+                       {false, title_, message_, buttons_, cancelIndex_, -1, [weak](int64_t index) {
+                          if (auto alert = weak.lock()) alert->pressButton(index);
+                        }});
 }
 
 void AlertView::dismiss(int64_t index) {
@@ -50,6 +58,7 @@ void AlertView::dismiss(int64_t index) {
   visible_ = false;
   auto& list = shown();
   list.erase(std::remove(list.begin(), list.end(), keep), list.end());
+  detail::removePanel(*this);
   if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, index);
 }
 
@@ -77,7 +86,10 @@ std::shared_ptr<AlertView> AlertView::lastVisibleAlertView() {
 }
 
 void AlertView::resetForTesting() {
-  for (auto& alert : shown()) alert->visible_ = false;
+  for (auto& alert : shown()) {
+    alert->visible_ = false;
+    detail::removePanel(*alert);
+  }
   shown().clear();
 }
 

@@ -5,6 +5,8 @@
 // Headless: show() records the alert among the shown ones (visibleAlertViews(), in the order
 // shown) and keeps it alive until dismissed; a test presses button i with pressButton, which
 // tells the delegate (clicked, will dismiss, did dismiss) and then the handler, as a tap would.
+// While shown it also lies over the key window as a panel whose buttons a tap reaches, and the
+// window's tint is dimmed (modal_panel.h).
 // The delegate is held weakly. Threads: main thread only. Failure: pressing a button of an alert
 // not shown, or an index out of range, does nothing and answers false.
 #pragma once

@@ -62,6 +62,23 @@ std::string describe(const NavigationController& navigationController) {
     if (i + 1 == stack.size()) out += " (top)";
     out += '\n';
   }
+  // What the bar shows: its title and the items on either side.
+  if (navigationController.isNavigationBarHidden()) return out;
+  auto bar = const_cast<NavigationController&>(navigationController).navigationBar();
+  auto itemText = [](const std::shared_ptr<View>& view) {
+    if (!view) return std::string();
+    std::string text = view->outlineText();
+    return text.empty() ? view->accessibilityLabel() : text;
+  };
+  std::string left = itemText(bar->leftView()), right = itemText(bar->rightView());
+  std::string title = bar->titleView() ? itemText(bar->titleView()) : std::string();
+  if (!title.empty() || !left.empty() || !right.empty()) {
+    out += "  bar";
+    if (!left.empty()) out += " left=" + quoted(left);
+    if (!title.empty()) out += " title=" + quoted(title);
+    if (!right.empty()) out += " right=" + quoted(right);
+    out += '\n';
+  }
   return out;
 }
 

@@ -1,7 +1,13 @@
 #include "platform/ui/device.h"
 
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+
 #include "platform/device/device_facts.h"
 #include "platform/foundation/notification_center.h"
+#include "platform/foundation/paths.h"
 
 namespace ui {
 
@@ -31,6 +37,20 @@ void Device::setSystemVersion(std::string version) {
 std::string Device::model() const {
   if (!model_.empty()) return model_;
   return idiom_ == UserInterfaceIdiom::Pad ? "iPad" : "iPhone";
+}
+
+ns::UUID Device::identifierForVendor() const {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  const std::string path = ns::paths::library() + "/identifierForVendor";
+  {
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (auto stored = ns::UUID::fromString(text)) return *stored;
+  }
+  ns::UUID made;
+  std::ofstream(path, std::ios::trunc) << made.UUIDString();
+  return made;
 }
 
 void Device::setOrientation(DeviceOrientation orientation) {

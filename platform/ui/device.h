@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/object.h"
+#include "platform/foundation/uuid.h"
 
 namespace ui {
 
@@ -48,6 +49,11 @@ class Device : public ns::Object {
   void setModel(std::string model) { model_ = std::move(model); }
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
+
+  // The identifier this application shares with others of its vendor: made on first use and kept
+  // in the application's home (Library/identifierForVendor), so it lasts until the application is
+  // removed. Thread-safe; a file that cannot be written leaves the value good for this process only.
+  ns::UUID identifierForVendor() const;
 
   DeviceOrientation orientation() const { return orientation_; }
   // Posts UIDeviceOrientationDidChangeNotification (the device as object) when it changes.

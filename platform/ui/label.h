@@ -1,8 +1,11 @@
-// ui::Label: a view that shows text in one font and colour: alignment, number of lines, line
-// break mode, highlighted colour, shadow. Sized by the kit's text metrics.
+// ui::Label: a view that shows text in one font and colour, or attributed text: alignment,
+// number of lines, line break mode, highlighted colour, shadow. Sized by the kit's text metrics.
 //
-// The text is kept; drawRect calls drawTextInRect with the text rectangle, the hook subclasses
-// that draw their own text override. Drawn only into a current context (a snapshot's). Labels take no touches by default.
+// Plain and attributed text are one: setting text drops the attributed text; setting attributed
+// text sets text to its characters; font, colour and alignment set later apply to the whole of
+// it. drawRect calls drawTextInRect with the text rectangle, the hook subclasses that draw their
+// own text override; both draw through the kit's text drawer (text_drawing.h). Drawn only into a
+// current context (a snapshot's). Labels take no touches by default.
 // Threads: main thread only.
 #pragma once
 
@@ -24,17 +27,16 @@ class Label : public View {
 
   const std::string& text() const { return text_; }
   virtual void setText(std::string text);
-  // The text with its attributes: the one set, else the text in the label's font and colour.
-  // Setting it makes text() its plain string; setting text drops it.
+  // The attributed text set, or the text in the label's font, colour and alignment.
   ns::AttributedString attributedText() const;
+  bool hasAttributedText() const { return attributedText_ != nullptr; }
   void setAttributedText(const ns::AttributedString& text);
-
   const Font& font() const { return font_; }
   void setFont(const Font& font);
   const gfx::Color& textColor() const { return textColor_; }
   virtual void setTextColor(const gfx::Color& color);
   TextAlignment textAlignment() const { return alignment_; }
-  void setTextAlignment(TextAlignment a) { alignment_ = a; }
+  void setTextAlignment(TextAlignment a);
   // 0 means as many as the text needs.
   int64_t numberOfLines() const { return numberOfLines_; }
   void setNumberOfLines(int64_t n);
@@ -66,8 +68,11 @@ class Label : public View {
   std::string outlineText() const override { return text_; }
 
  private:
+  // Applies one attribute to the whole attributed text, when there is one.
+  void applyToAttributedText(const char* key, const ns::Value& value);
+
   std::string text_;
-  std::optional<ns::AttributedString> attributedText_;
+  std::shared_ptr<const ns::AttributedString> attributedText_;
   Font font_;
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/scroll_view.h"
 
 namespace ui {
 
@@ -34,15 +35,49 @@ const std::shared_ptr<NavigationBar>& NavigationController::navigationBar() {
     bar_ = std::make_shared<NavigationBar>(gfx::Rect(0, Screen::kStatusBarHeight, width, NavigationBar::kHeight));
     bar_->setAutoresizingMask(UIViewAutoresizingFlexibleWidth);
     bar_->setHidden(barHidden_);
-    if (auto top = topViewController()) bar_->setTopItem(top->navigationItem());
+    std::weak_ptr<ns::Object> weak = weak_from_this();
+    NavigationController* raw = this;
+    bar_->setBackAction([weak, raw] {
+      if (weak.lock()) raw->popViewControllerAnimated(true);
+    });
+    syncBar();
   }
   return bar_;
+}
+
+void NavigationController::syncBar() {
+  if (!bar_) return;
+  std::vector<std::shared_ptr<NavigationItem>> items;
+  for (const auto& c : stack_) items.push_back(c->navigationItem());
+  bar_->setItems(std::move(items));
 }
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool /*animated*/) {
   barHidden_ = hidden;
   navigationBar()->setHidden(hidden);
+  placeShown();
 }
+
+void NavigationController::placeShown() {
+  auto top = topViewController();
+  if (!isViewLoaded() || !top || !top->isViewLoaded() || top->view()->superview() != view()) return;
+  const gfx::Rect bounds = view()->bounds();
+  const bool barShown = bar_ && !barHidden_;
+  const double barBottom = barShown ? bar_->frame().maxY() : 0;
+  const bool underBar = !barShown || ((top->edgesForExtendedLayout() & UIRectEdgeTop) && bar_->isTranslucent());
+  auto shown = top->view();
+  shown->setFrame(underBar ? bounds : gfx::Rect(0, barBottom, bounds.width(), std::max(0.0, bounds.height() - barBottom)));
+  if (!top->automaticallyAdjustsScrollViewInsets()) return;
+  std::shared_ptr<ScrollView> scroll = std::dynamic_pointer_cast<ScrollView>(shown);
+  if (!scroll && !shown->subviews().empty()) scroll = std::dynamic_pointer_cast<ScrollView>(shown->subviews().front());
+  if (!scroll) return;
+  gfx::EdgeInsets inset = scroll->contentInset();
+  inset.top = underBar && barShown ? barBottom : 0;
+  scroll->setContentInset(inset);
+  scroll->setScrollIndicatorInsets(inset);
+}
+
+void NavigationController::viewDidLayoutSubviews() { placeShown(); }
 
 void NavigationController::loadView() {
   auto root = std::make_shared<View>(Screen::mainScreen()->bounds());
@@ -70,7 +105,8 @@ void NavigationController::install(const std::shared_ptr<ViewController>& contro
   shown->setFrame(root->bounds());
   shown->setAutoresizingMask(UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight);
   root->insertSubviewBelowSubview(shown, navigationBar());
-  navigationBar()->setTopItem(controller->navigationItem());
+  syncBar();
+  placeShown();
 }
 
 void NavigationController::pushViewController(const std::shared_ptr<ViewController>& controller, bool animated) {
@@ -150,7 +186,7 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
       from->view()->removeFromSuperview();
     }
     if (to && isViewLoaded()) install(to);
-    if (bar_) bar_->setTopItem(to ? to->navigationItem() : nullptr);
+    syncBar();
     settle();
     return;
   }
@@ -164,8 +200,8 @@ void NavigationController::transition(std::vector<std::shared_ptr<ViewController
   }
   if (to) {
     install(to);
-  } else if (bar_) {
-    bar_->setTopItem(nullptr);
+  } else {
+    syncBar();
   }
   std::weak_ptr<NavigationControllerDelegate> weakDelegate = delegate_;
   runTransition(animated, [keep, from, to, showing, animated, settle, weakDelegate] {

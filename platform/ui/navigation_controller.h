@@ -59,6 +59,9 @@ class NavigationController : public ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  // The shown controller's view: under the bar or below it (edgesForExtendedLayout), with its
+  // scroll view's top inset adjusted (automaticallyAdjustsScrollViewInsets).
+  void viewDidLayoutSubviews() override;
 
  protected:
   // Only the top controller hears the navigation controller's appearance.
@@ -68,7 +71,9 @@ class NavigationController : public ViewController {
   // Replaces the stack and the shown controller: from leaves, to arrives.
   void transition(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
   void install(const std::shared_ptr<ViewController>& controller);
-  void layoutBar();
+  // The bar shows the stack's items; the top controller's view is placed for it.
+  void syncBar();
+  void placeShown();
   bool isShowing() const;
 
   std::vector<std::shared_ptr<ViewController>> stack_;

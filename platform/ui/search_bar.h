@@ -1,8 +1,8 @@
 // ui::SearchBar: the search field of a list: text, placeholder, prompt, the cancel button, and a
-// delegate consulted before editing and before every change. Typing is driven by insertText,
-// deleteBackward and replaceText (what the keyboard does), which ask the delegate and then tell
+// delegate consulted before editing and before every change. Typing goes through the shared text
+// input (text_input.h): insertText, deleteBackward and replaceText ask the delegate and then tell
 // it (and the search display controller on the bar) of the new text; setting text directly does
-// neither, as on the platform. While it edits, the bar is first responder and the keyboard is up.
+// neither, as on the platform. Drawn as a rounded field holding the text or the placeholder. While it edits, the bar is first responder and the keyboard is up.
 //
 // Ranges count UTF-16 code units and are clamped to the text. The delegate is held weakly.
 // Threads: main thread only.
@@ -13,6 +13,7 @@
 
 #include "platform/foundation/utf16.h"
 #include "platform/ui/text_field.h"
+#include "platform/ui/text_input.h"
 #include "platform/ui/view.h"
 
 namespace ui {
@@ -37,16 +38,16 @@ class SearchBarDelegate {
   virtual void searchBarCancelButtonClicked(SearchBar& /*searchBar*/) {}
 };
 
-class SearchBar : public View {
+class SearchBar : public View, public TextInput {
   NS_DECLARE_CLASS(SearchBar)
  public:
   SearchBar() = default;
   explicit SearchBar(const gfx::Rect& frame) : View(frame) {}
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  using TextInput::text;
+  void setText(std::string text);
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+  void setPlaceholder(std::string p);
   const std::string& prompt() const { return prompt_; }
   void setPrompt(std::string p) { prompt_ = std::move(p); }
   bool showsCancelButton() const { return showsCancelButton_; }
@@ -69,21 +70,20 @@ class SearchBar : public View {
   bool resignFirstResponder() override;
   bool isEditing() const { return isFirstResponder(); }
 
-  // The keyboard: typing at the end, deleting the last character, replacing a range. False when
-  // the delegate refused (the text is then unchanged).
-  bool insertText(const std::string& text);
-  bool deleteBackward();
-  bool replaceText(ns::utf16::Range range, const std::string& replacement);
   // The keyboard's search key and the bar's cancel button.
   void pressSearchButton();
   void pressCancelButton();
 
-  std::string outlineText() const override { return text_.empty() ? placeholder_ : text_; }
+  void drawRect(const gfx::Rect& rect) override;
+  std::string outlineText() const override { return text().empty() ? placeholder_ : text(); }
+
+ protected:
+  bool shouldChangeText(ns::utf16::Range range, const std::string& replacement) override;
+  void didChangeText(ns::utf16::Range range, const std::string& replacement) override;
 
  private:
   friend class SearchDisplayController;
 
-  std::string text_;
   std::string placeholder_;
   std::string prompt_;
   bool showsCancelButton_ = false;

@@ -6,8 +6,10 @@
 #include "platform/graphics/bitmap_context.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/shape_layer.h"
+#include "platform/ui/window.h"
 
 namespace ui {
 
@@ -58,10 +60,21 @@ void clipIfMasking(gfx::Context& context, const Layer& layer) {
 
 bool invisible(const Layer& layer) { return layer.isHidden() || !(layer.opacity() > 0); }
 
-// Opens a group for a translucent layer; returns whether one was opened.
-bool beginAlpha(gfx::Context& context, const Layer& layer) {
-  if (layer.opacity() >= 1) return false;
-  context.setAlpha(layer.opacity());
+bool castsShadow(const Layer& layer) {
+  return layer.shadowOpacity() > 0 && layer.shadowColor().alpha() > 0 && std::isfinite(layer.shadowRadius());
+}
+
+// Opens a group for a translucent layer or one that casts a shadow (the group's outline casts
+// it: a blur of twice the layer's shadow radius); returns whether one was opened.
+bool beginGroup(gfx::Context& context, const Layer& layer) {
+  const bool shadow = castsShadow(layer);
+  if (layer.opacity() >= 1 && !shadow) return false;
+  if (layer.opacity() < 1) context.setAlpha(layer.opacity());
+  if (shadow) {
+    const gfx::Color& color = layer.shadowColor();
+    context.setShadow(layer.shadowOffset(), 2 * std::max(0.0, layer.shadowRadius()),
+                      color.withAlpha(color.alpha() * std::min(1.0, layer.shadowOpacity())));
+  }
   context.beginTransparencyLayer();
   return true;
 }
@@ -77,7 +90,7 @@ bool openLayerBox(gfx::Context& context, const Layer& layer, bool placed) {
   } else {
     context.translateCTM(-layer.bounds().minX(), -layer.bounds().minY());
   }
-  bool group = beginAlpha(context, layer);
+  bool group = beginGroup(context, layer);
   drawBackground(context, layer);
   context.saveGState();
   clipIfMasking(context, layer);
@@ -184,6 +197,14 @@ gfx::ImagePtr snapshotView(View& view, double scale) {
   gfx::BitmapContext context(view.bounds().size, scale, false);
   if (context.bitmap().empty()) return nullptr;
   renderView(view, context);
+  if (dynamic_cast<Window*>(&view) && isKeyboardVisible()) {
+    // The keyboard, over everything in the window, as a plain panel of its height.
+    const gfx::Rect keyboard = keyboardFrameOnScreen();
+    context.setFillColor(gfx::Color::rgba(0.82, 0.84, 0.86));
+    context.fillRect(keyboard);
+    context.setFillColor(gfx::Color::white(0.7));
+    context.fillRect(gfx::Rect(keyboard.minX(), keyboard.minY(), keyboard.width(), 0.5));
+  }
   return context.image();
 }
 

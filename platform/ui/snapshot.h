@@ -1,7 +1,7 @@
 // View snapshots: a view tree drawn into a context or a picture, as the screen would show it:
-// backgrounds with corner radii, borders, layer contents, image views' pictures by content mode,
-// buttons' background pictures, text as glyph boxes, custom drawRect drawing, explicit sublayers
-// (shape layers' paths included), clipping, alpha and hidden views. Particles and layer masks
+// backgrounds with corner radii, borders, layer shadows, layer contents, image views' pictures by
+// content mode, buttons' background pictures, text in real glyphs, custom drawRect drawing,
+// explicit sublayers (shape layers' paths included), clipping, alpha and hidden views. Particles and layer masks
 // are not drawn.
 //
 // Threads: main thread only (it reads views). Failure: a view too large for a bitmap gives
@@ -22,7 +22,8 @@ namespace ui {
 // run. Views whose drawRect draws get the context as the current context while it runs.
 void renderView(View& view, gfx::Context& context);
 
-// A picture of view's bounds at scale (0 or less: the main screen's), not opaque.
+// A picture of view's bounds at scale (0 or less: the main screen's), not opaque. A window's
+// picture is what a person would see: with the keyboard, while it is up, as a plain panel.
 gfx::ImagePtr snapshotView(View& view, double scale = 0);
 
 // snapshotView written as PNG to path; false when nothing could be drawn or written.

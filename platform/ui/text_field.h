@@ -1,8 +1,10 @@
-// ui::TextField: a one-line editable text control: text, placeholder, font, colour, alignment,
-// keyboard settings, and a delegate consulted before editing begins or ends and before every
-// change. Typing is driven by insertText, deleteBackward and replaceText (what the keyboard
-// does), which ask the delegate, post UITextFieldTextDidChangeNotification and send
-// editing-changed; setting text directly does neither, as on the platform.
+// ui::TextField: a one-line editable text control: text (plain or attributed), placeholder
+// (plain or attributed), font, colour, alignment, keyboard settings, and a delegate consulted
+// before editing begins or ends and before every change. Typing goes through the shared text
+// input (text_input.h): insertText, deleteBackward and replaceText ask the delegate, post
+// UITextFieldTextDidChangeNotification and send editing-changed; setting text directly does
+// neither, as on the platform. Drawn through the kit's text drawer: the text, or the placeholder
+// in grey while empty, one line, centred vertically; secure entry shows dots.
 //
 // Ranges count UTF-16 code units and are clamped to the text (never splitting a surrogate
 // pair). The delegate is held weakly. Threads: main thread only.
@@ -15,6 +17,7 @@
 #include "platform/ui/control.h"
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
+#include "platform/ui/text_input.h"
 
 namespace ui {
 
@@ -42,20 +45,26 @@ class TextFieldDelegate {
   virtual bool textFieldShouldReturn(TextField& /*textField*/) { return true; }
 };
 
-class TextField : public Control {
+class TextField : public Control, public TextInput {
   NS_DECLARE_CLASS(TextField)
  public:
   TextField() = default;
   explicit TextField(const gfx::Rect& frame) : Control(frame) {}
 
-  const std::string& text() const { return text_; }
-  void setText(std::string text) { text_ = std::move(text); }
+  using TextInput::text;
+  void setText(std::string text);
+  // The attributed text set, or the text in the field's font, colour and alignment.
+  ns::AttributedString attributedText() const;
+  void setAttributedText(const ns::AttributedString& text);
   const std::string& placeholder() const { return placeholder_; }
-  void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+  void setPlaceholder(std::string p);
+  // The attributed placeholder set, or the placeholder in the font, in grey.
+  ns::AttributedString attributedPlaceholder() const;
+  void setAttributedPlaceholder(const ns::AttributedString& placeholder);
   const Font& font() const { return font_; }
-  void setFont(const Font& f) { font_ = f; }
+  void setFont(const Font& f);
   const gfx::Color& textColor() const { return textColor_; }
-  void setTextColor(const gfx::Color& c) { textColor_ = c; }
+  void setTextColor(const gfx::Color& c);
   TextAlignment textAlignment() const { return alignment_; }
   void setTextAlignment(TextAlignment a) { alignment_ = a; }
   TextBorderStyle borderStyle() const { return borderStyle_; }
@@ -80,23 +89,26 @@ class TextField : public Control {
   // Asks the delegate first; then editing ends (delegate, notification, editing-did-end).
   bool resignFirstResponder() override;
 
-  // The keyboard: typing at the end, deleting the last character, replacing a range. Each asks
-  // the delegate; false when it refused (the text is then unchanged).
-  bool insertText(const std::string& text);
-  bool deleteBackward();
-  bool replaceText(ns::utf16::Range range, const std::string& replacement);
   // The clear button; false when the delegate refused.
   bool clear();
   // The return key: asks the delegate, then sends editing-did-end-on-exit.
   bool pressReturn();
 
-  std::string outlineText() const override { return text_.empty() ? placeholder_ : text_; }
+  // Where the text and the placeholder are drawn: the bounds less a small margin at the sides.
+  gfx::Rect textRectForBounds(const gfx::Rect& bounds) const;
+  void drawRect(const gfx::Rect& rect) override;
+  std::string outlineText() const override { return text().empty() ? placeholder_ : text(); }
+
+ protected:
+  bool shouldChangeText(ns::utf16::Range range, const std::string& replacement) override;
+  void didChangeText(ns::utf16::Range range, const std::string& replacement) override;
 
  private:
   void changed();
 
-  std::string text_;
+  std::shared_ptr<const ns::AttributedString> attributedText_;
   std::string placeholder_;
+  std::shared_ptr<const ns::AttributedString> attributedPlaceholder_;
   Font font_ = Font::systemFontOfSize(17);
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;
@@ -107,12 +119,5 @@ class TextField : public Control {
   bool secure_ = false;
   std::weak_ptr<TextFieldDelegate> delegate_;
 };
-
-namespace detail {
-// text with range (UTF-16 units, clamped to the text) replaced.
-std::string replaceUtf16Range(const std::string& text, ns::utf16::Range range, const std::string& replacement);
-// The range of the last character (a whole surrogate pair), or an empty range at 0.
-ns::utf16::Range lastCharacterRange(const std::string& text);
-}  // namespace detail
 
 }  // namespace ui

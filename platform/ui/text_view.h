@@ -1,26 +1,26 @@
-// ui::TextView: a multi-line text view, editable or not: text, font, colour, alignment, insets
-// of its content and text container, a selection, and a delegate consulted before editing and
-// before every change. Typing is driven by insertText, deleteBackward and replaceText, which ask
-// the delegate, then tell it of the change and post UITextViewTextDidChangeNotification; setting
-// text directly does neither, as on the platform.
-//
-// While editing, typing attributes say how typed text looks: those set last, else the view's font,
-// colour and (when not left) alignment; they are forgotten when editing ends.
+// ui::TextView: a multi-line text view, editable or not: text (plain or attributed), font,
+// colour, alignment, the attributes typing gets, insets of its content and text container, the
+// padding at each end of its lines, extra spacing between lines, a selection, and a delegate
+// consulted before editing and before every change. Typing goes through the shared text input
+// (text_input.h): insertText, deleteBackward and replaceText ask the delegate, then tell it of
+// the change and post UITextViewTextDidChangeNotification; setting text directly does neither,
+// as on the platform. Its content size follows its text (as high as sizeThatFits at its width),
+// and it draws its text through the kit's text drawer, scrolled with its bounds.
 //
 // Ranges count UTF-16 code units and are clamped to the text. The delegate is held weakly.
 // Threads: main thread only.
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "platform/foundation/utf16.h"
-#include "platform/text/attributed_string.h"
 #include "platform/ui/font.h"
+#include "platform/text/attributed_string.h"
 #include "platform/ui/label.h"
-#include "platform/ui/text_field.h"
 #include "platform/ui/scroll_view.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_input.h"
 
 namespace ui {
 
@@ -43,28 +43,35 @@ class TextViewDelegate {
   virtual void textViewDidChangeSelection(TextView& /*textView*/) {}
 };
 
-class TextView : public ScrollView {
+class TextView : public ScrollView, public TextInput {
   NS_DECLARE_CLASS(TextView)
  public:
   TextView() = default;
   explicit TextView(const gfx::Rect& frame) : ScrollView(frame) {}
 
-  const std::string& text() const { return text_; }
+  using TextInput::text;
   // Moves the selection to the end; no delegate call, no notification.
   virtual void setText(std::string text);
-  // The text with its attributes: the one set, else the text in the view's font and colour.
-  // Setting it makes text() its plain string (the selection moves to the end); setting text
-  // drops it.
+  // The attributed text set, or the text in the view's own attributes.
   ns::AttributedString attributedText() const;
   void setAttributedText(const ns::AttributedString& text);
-
+  // What typed text gets while editing: the ones set, else the view's font, colour, and its
+  // alignment and spacing when they are not the defaults. Empty when not editing; the ones set
+  // are dropped when editing ends.
+  ns::Attributes typingAttributes() const;
+  void setTypingAttributes(ns::Attributes attributes);
   const Font& font() const { return font_; }
   virtual void setFont(const Font& f);
   const gfx::Color& textColor() const { return textColor_; }
-  void setTextColor(const gfx::Color& c) { textColor_ = c; }
+  void setTextColor(const gfx::Color& c);
   TextAlignment textAlignment() const { return alignment_; }
-  // Redraws.
   void setTextAlignment(TextAlignment a);
+  // The blank at each end of every line (the text container's line fragment padding), 5 points.
+  double lineFragmentPadding() const { return lineFragmentPadding_; }
+  void setLineFragmentPadding(double padding);
+  // Extra space after every line but the last of a paragraph (the layout's line spacing).
+  double lineSpacing() const { return lineSpacing_; }
+  void setLineSpacing(double spacing);
   bool isEditable() const { return editable_; }
   void setEditable(bool e);
   bool isSelectable() const { return selectable_; }
@@ -72,12 +79,6 @@ class TextView : public ScrollView {
   // 8 points above and below by default.
   gfx::EdgeInsets textContainerInset() const { return textContainerInset_; }
   void setTextContainerInset(gfx::EdgeInsets i) { textContainerInset_ = i; }
-  // The text container's blank margin at each end of a line: 5 points, as on the platform.
-  double lineFragmentPadding() const { return lineFragmentPadding_; }
-  void setLineFragmentPadding(double padding) { lineFragmentPadding_ = padding; }
-  // Empty when not editing.
-  ns::Attributes typingAttributes() const;
-  void setTypingAttributes(ns::Attributes attributes) { typingAttributes_ = std::move(attributes); }
   ns::utf16::Range selectedRange() const { return selection_; }
   // Clamped to the text; tells the delegate.
   void setSelectedRange(ns::utf16::Range range);
@@ -94,27 +95,35 @@ class TextView : public ScrollView {
   bool becomeFirstResponder() override;
   bool resignFirstResponder() override;
 
-  // The keyboard: typing replaces the selection, deleting removes the selection or the character
-  // before it. False when not editable or the delegate refused.
-  virtual bool insertText(const std::string& text);
-  bool deleteBackward();
-  bool replaceText(ns::utf16::Range range, const std::string& replacement);
-
-  // The text wrapped to the width less the insets, plus the insets.
+  // The text wrapped to the width less the insets and padding, plus the insets and padding.
   gfx::Size sizeThatFits(gfx::Size size) const override;
-  std::string outlineText() const override { return text_; }
+  void layoutSubviews() override;
+  void drawRect(const gfx::Rect& rect) override;
+  std::string outlineText() const override { return text(); }
+
+ protected:
+  // Typing replaces the selection; only an editable view takes it.
+  ns::utf16::Range insertionRange() const override { return selection_; }
+  bool acceptsTyping() const override { return editable_; }
+  bool shouldChangeText(ns::utf16::Range range, const std::string& replacement) override;
+  void didChangeText(ns::utf16::Range range, const std::string& replacement) override;
 
  private:
-  std::string text_;
-  std::optional<ns::AttributedString> attributedText_;
+  // The view's own attributes, before any typing attributes are set.
+  ns::Attributes ownAttributes() const;
+  // Content size and a redraw after the text or its look changed.
+  void textChanged();
+
+  std::shared_ptr<const ns::AttributedString> attributedText_;
+  std::optional<ns::Attributes> typingAttributes_;
+  double lineFragmentPadding_ = 5;
+  double lineSpacing_ = 0;
   Font font_ = Font::systemFontOfSize(12);
   gfx::Color textColor_ = gfx::Color::blackColor();
   TextAlignment alignment_ = TextAlignment::Left;
   bool editable_ = true;
   bool selectable_ = true;
   gfx::EdgeInsets textContainerInset_{8, 0, 8, 0};
-  double lineFragmentPadding_ = 5;
-  std::optional<ns::Attributes> typingAttributes_;
   ns::utf16::Range selection_;
   KeyboardType keyboardType_ = KeyboardType::Default;
   ReturnKeyType returnKeyType_ = ReturnKeyType::Default;

@@ -106,10 +106,41 @@ void View::setBackgroundColor(std::optional<gfx::Color> color) {
 }
 
 std::optional<gfx::Color> View::tintColor() const {
+  gfx::Color tint = gfx::Color::rgba(0, 122.0 / 255, 1);
   for (const View* v = this; v; v = v->superview_.lock().get()) {
-    if (v->tintColor_) return v->tintColor_;
+    if (v->tintColor_) {
+      tint = *v->tintColor_;
+      break;
+    }
   }
-  return gfx::Color::rgba(0, 122.0 / 255, 1);
+  if (effectiveTintAdjustmentMode() != TintAdjustmentMode::Dimmed) return tint;
+  gfx::Color::RGBA c = tint.getRGBA();
+  return gfx::Color::white(0.3 * c.red + 0.59 * c.green + 0.11 * c.blue, c.alpha);
+}
+
+void View::setTintColor(std::optional<gfx::Color> color) {
+  tintColor_ = std::move(color);
+  setNeedsDisplay();
+}
+
+void View::setTintAdjustmentMode(TintAdjustmentMode mode) {
+  if (mode == tintAdjustmentMode_) return;
+  tintAdjustmentMode_ = mode;
+  // Everything below draws its tint anew.
+  std::vector<View*> pending{this};
+  while (!pending.empty()) {
+    View* v = pending.back();
+    pending.pop_back();
+    v->setNeedsDisplay();
+    for (const auto& sub : v->subviews_) pending.push_back(sub.get());
+  }
+}
+
+TintAdjustmentMode View::effectiveTintAdjustmentMode() const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) {
+    if (v->tintAdjustmentMode_ != TintAdjustmentMode::Automatic) return v->tintAdjustmentMode_;
+  }
+  return TintAdjustmentMode::Normal;
 }
 
 void View::resizeSubviews(gfx::Size oldSize) {

@@ -61,6 +61,10 @@ enum class ContentMode {
   BottomRight = 12,
 };
 
+// Whether a view's tint shows dimmed (while an alert or action sheet is up): automatic follows
+// the superview.
+enum class TintAdjustmentMode { Automatic = 0, Normal = 1, Dimmed = 2 };
+
 // Options of block animations (the platform's values).
 enum AnimationOptions : unsigned {
   UIViewAnimationOptionLayoutSubviews = 1 << 0,
@@ -109,9 +113,16 @@ class View : public Responder {
   void setClipsToBounds(bool clips) { layer_->setMasksToBounds(clips); }
   ContentMode contentMode() const { return contentMode_; }
   void setContentMode(ContentMode mode) { contentMode_ = mode; }
-  // nullopt inherits the superview's (blue at the top).
+  // nullopt inherits the superview's (blue at the top). Dimmed, it is the grey of the same
+  // lightness.
   std::optional<gfx::Color> tintColor() const;
-  void setTintColor(std::optional<gfx::Color> color) { tintColor_ = std::move(color); }
+  void setTintColor(std::optional<gfx::Color> color);
+  // Whether a tint was set on this view itself (not inherited).
+  bool hasOwnTintColor() const { return tintColor_.has_value(); }
+  TintAdjustmentMode tintAdjustmentMode() const { return tintAdjustmentMode_; }
+  void setTintAdjustmentMode(TintAdjustmentMode mode);
+  // The mode in force: its own, else the nearest ancestor's that is not automatic, else normal.
+  TintAdjustmentMode effectiveTintAdjustmentMode() const;
   const std::shared_ptr<Layer>& layer() const { return layer_; }
 
   int64_t tag() const { return tag_; }
@@ -252,6 +263,7 @@ class View : public Responder {
   bool autoresizesSubviews_ = true;
   ContentMode contentMode_ = ContentMode::ScaleToFill;
   std::optional<gfx::Color> tintColor_;
+  TintAdjustmentMode tintAdjustmentMode_ = TintAdjustmentMode::Automatic;
   std::string accessibilityIdentifier_;
   std::string accessibilityLabel_;
   bool needsLayout_ = false;

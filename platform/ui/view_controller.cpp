@@ -5,6 +5,7 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/nib.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 
@@ -51,7 +52,29 @@ void ViewController::setView(ViewPtr view) {
   }
 }
 
-void ViewController::loadView() { setView(std::make_shared<View>(Screen::mainScreen()->bounds())); }
+void ViewController::loadView() {
+  if (!nibName_.empty()) {
+    // A nib's "view" outlet reaches every controller.
+    static const bool viewOutlet = [] {
+      staticClass().addMethod("setView:", [](ns::Object& self, const ns::Array& arguments) {
+        if (!arguments.empty()) static_cast<ViewController&>(self).setView(arguments[0].objectAs<View>());
+        return ns::Value();
+      });
+      return true;
+    }();
+    (void)viewOutlet;
+    ns::ErrorPtr error;
+    Nib::Objects objects = Nib::loadNibNamed(nibName_, shared_from_this(), nullptr, &error);
+    if (objects.empty()) {
+      ns::logf("Could not load the nib \"%s\": %s", nibName_.c_str(), error ? error->localizedDescription().c_str() : "");
+    } else if (!view_) {
+      // Without a "view" outlet, the nib's first view is the screen's.
+      setView(std::dynamic_pointer_cast<View>(objects.front()));
+    }
+    if (view_) return;
+  }
+  setView(std::make_shared<View>(Screen::mainScreen()->bounds()));
+}
 
 void ViewController::setTitle(std::string title) {
   title_ = title;

@@ -33,6 +33,16 @@ class NavigationController;
 
 inline constexpr double kTransitionDuration = 0.35;
 
+// The platform's rectangle edges, for the edges a controller's view extends under bars.
+enum RectEdge : unsigned {
+  UIRectEdgeNone = 0,
+  UIRectEdgeTop = 1 << 0,
+  UIRectEdgeLeft = 1 << 1,
+  UIRectEdgeBottom = 1 << 2,
+  UIRectEdgeRight = 1 << 3,
+  UIRectEdgeAll = 15,
+};
+
 class ViewController : public Responder {
   NS_DECLARE_CLASS(ViewController)
  public:
@@ -50,7 +60,9 @@ class ViewController : public Responder {
   ViewPtr view();
   bool isViewLoaded() const { return view_ != nullptr; }
   void setView(ViewPtr view);
-  // Makes the view: a plain view the size of the main screen, unless overridden.
+  // Makes the view: from the nib named nibName() (nib.h) with this controller as owner (its
+  // "view" outlet, else the nib's first view), else a plain view the size of the main screen.
+  // A nib that fails to load is logged and gives the plain view.
   virtual void loadView();
   virtual void viewDidLoad() {}
   virtual void viewWillAppear(bool /*animated*/) {}
@@ -67,6 +79,15 @@ class ViewController : public Responder {
   const std::string& title() const { return title_; }
   void setTitle(std::string title);
   const std::shared_ptr<NavigationItem>& navigationItem() const { return navigationItem_; }
+
+  // Under a navigation bar: the view extends under a translucent bar on these edges (all by
+  // default); with none it starts below the bar.
+  unsigned edgesForExtendedLayout() const { return edgesForExtendedLayout_; }
+  void setEdgesForExtendedLayout(unsigned edges) { edgesForExtendedLayout_ = edges; }
+  // When the view extends under the bar, a scroll view that is the view or its first subview
+  // gets the bar's height (and the status bar's) as its top inset. On by default.
+  bool automaticallyAdjustsScrollViewInsets() const { return adjustsScrollViewInsets_; }
+  void setAutomaticallyAdjustsScrollViewInsets(bool adjusts) { adjustsScrollViewInsets_ = adjusts; }
 
   // --- Containment
   std::shared_ptr<ViewController> parentViewController() const;
@@ -119,6 +140,8 @@ class ViewController : public Responder {
   std::string title_;
   ViewPtr view_;
   std::shared_ptr<NavigationItem> navigationItem_;
+  unsigned edgesForExtendedLayout_ = UIRectEdgeAll;
+  bool adjustsScrollViewInsets_ = true;
   ViewController* parent_ = nullptr;  // cleared by the parent when it goes
   std::vector<std::shared_ptr<ViewController>> children_;
   std::shared_ptr<ViewController> presented_;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include <leveldb/write_batch.h>
@@ -90,14 +91,25 @@ void LevelDB::removeGarbage() {
   if (!handle) return;
   leveldb::WriteOptions options;
   options.sync = safe_;
-  enumerateKeysBackward(true, std::nullopt, nullptr, kCachePrefix, [&](std::string_view expiryKey, bool&) {
-    if (isLive(objectForKey(expiryKey))) return;
+  leveldb::ReadOptions reads;
+  reads.fill_cache = false;
+  std::unique_ptr<leveldb::Iterator> it(handle->db->NewIterator(reads));
+  // Each step seeks past the key just seen instead of stepping to the next entry: a key written
+  // many times keeps its old versions until leveldb compacts them, and a step walks every one of
+  // them, so the sweep of a well-used store would cost in proportion to its history.
+  std::string next(kCachePrefix);
+  for (it->Seek(ldbSlice(next)); it->Valid(); it->Seek(ldbSlice(next))) {
+    const std::string_view expiryKey(it->key().data(), it->key().size());
+    if (!expiryKey.starts_with(kCachePrefix)) break;
+    next.assign(expiryKey);
+    next.push_back('\0');  // the first key after this one
+    if (isLive(decode(expiryKey, std::string_view(it->value().data(), it->value().size())))) continue;
     leveldb::WriteBatch batch;
     batch.Delete(ldbSlice(expiryKey));
     batch.Delete(ldbSlice(expiryKey.substr(kCachePrefix.size())));
     const leveldb::Status status = handle->db->Write(options, &batch);
     if (!status.ok()) ns::logf("Problem deleting key/value pair in database: %s", status.ToString().c_str());
-  });
+  }
 }
 
 int64_t LevelDB::currentSize() const { return cacheFolderSize(path_); }

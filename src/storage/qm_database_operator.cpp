@@ -13,7 +13,20 @@ const std::shared_ptr<QMDatabaseOperator>& QMDatabaseOperator::defaultOperator()
 std::string QMDatabaseOperator::getDatabasePath() const { return ns::paths::caches() + "/" + "Quillmere.dlb"; }
 
 std::shared_ptr<LevelDB> QMDatabaseOperator::getDatabaseInstance() const {
-  return GRVKVDB::customDatabase(getDatabasePath());
+  // Building the path touches the disk (the caches folder is made if missing) and the registry
+  // normalises it: too much for every read of a short value.
+  std::string home = ns::paths::home();
+  {
+    std::lock_guard lock(resolvedMutex_);
+    if (home == resolvedHome_) {
+      if (auto store = resolved_.lock(); store && !store->closed()) return store;
+    }
+  }
+  auto store = GRVKVDB::customDatabase(getDatabasePath());
+  std::lock_guard lock(resolvedMutex_);
+  resolvedHome_ = store && !store->closed() ? std::move(home) : std::string();
+  resolved_ = store;
+  return store;
 }
 
 void QMDatabaseOperator::setObjectWithCache(const ns::Value& object, std::string_view key) {

@@ -2,14 +2,16 @@
 // screen and the service client call with a text key and an archivable value. Values live in the
 // named store at caches + "/Quillmere.dlb" as expiring entries (forever or seven days).
 //
-// Ownership: defaultOperator() is the one shared instance; the store belongs to GRVKVDB, looked
-// up afresh on every call.
+// Ownership: defaultOperator() is the one shared instance; the store belongs to GRVKVDB. The
+// operator remembers (weakly) the store it was last given for the current home and asks GRVKVDB
+// again only when that store is gone or closed, or the home has changed.
 // Threads: any thread.
 // Failure: the store logs its own failures; writes report nothing and reads give nil.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -37,4 +39,9 @@ class QMDatabaseOperator : public ns::Object {
   // Every record, values and expiry records alike.
   void removeAllObject();
   int64_t currentDatabaseSize();
+
+ private:
+  mutable std::mutex resolvedMutex_;
+  mutable std::string resolvedHome_;
+  mutable std::weak_ptr<LevelDB> resolved_;
 };

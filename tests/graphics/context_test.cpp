@@ -261,13 +261,13 @@ TEST(BitmapContext, OrientedImagesDrawUpright) {
   EXPECT_EQ(kBlue, at(c, 0, 1));
 }
 
-TEST(BitmapContext, GlyphBoxesAreFilledInTheFillColour) {
+TEST(BitmapContext, CharactersTheFontLacksAreBoxesInTheFillColour) {
   BitmapContext c(gfx::Size{10, 4});
   c.setFillColor(Color::redColor());
-  c.drawGlyphs({"ab", {Rect(0, 0, 3, 4), Rect(5, 0, 3, 4)}});
-  EXPECT_EQ(kRed, at(c, 1, 1));
-  EXPECT_EQ(kClear, at(c, 4, 1));
-  EXPECT_EQ(kRed, at(c, 6, 1));
+  c.drawGlyphs({"\x01\x01", 4, {{0x1, Rect(0, 0, 3, 4), 4}, {0x1, Rect(5, 0, 3, 4), 4}}});
+  EXPECT_EQ(kRed, at(c, 1, 2));
+  EXPECT_EQ(kClear, at(c, 4, 2));
+  EXPECT_EQ(kRed, at(c, 6, 2));
 }
 
 TEST(BitmapContext, ContextsTooLargeOrWithNonsenseDrawNothing) {
@@ -328,7 +328,7 @@ TEST(RecordingContext, KeepsWhatWasDrawnWithTheStateItSaw) {
   r.restoreGState();
   r.setStrokeColor(Color::blueColor());
   r.strokeRect(Rect(0, 0, 1, 1));
-  r.drawGlyphs({"hi", {Rect(0, 0, 2, 3), Rect(3, 0, 2, 3)}});
+  r.drawGlyphs({"hi", 3, {{'h', Rect(0, 0, 2, 3), 3}, {'i', Rect(3, 0, 2, 3), 3}}});
   EXPECT_EQ(
       "fill {{2, 4}, {6, 8}} UIDeviceRGBColorSpace 1 0 0 1\n"
       "image {{20, 0}, {10, 10}} avatar.png alpha 0.5\n"

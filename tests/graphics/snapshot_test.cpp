@@ -162,7 +162,7 @@ TEST_F(Snapshot, ButtonsDrawTheirStretchedBackgroundAndTitle) {
   EXPECT_EQ(kGreen, px(image, 1, 1)) << "a cap stays one pixel wide";
 }
 
-TEST_F(Snapshot, LabelsDrawGlyphBoxesWhereTheirTextSits) {
+TEST_F(Snapshot, LabelsDrawGlyphsWhereTheirTextSits) {
   auto root = make(Rect(0, 0, 120, 40), Color::whiteColor());
   auto label = make<ui::Label>(Rect(0, 0, 120, 40));
   label->setText("Hi there");
@@ -190,15 +190,16 @@ TEST_F(Snapshot, LabelsDrawGlyphBoxesWhereTheirTextSits) {
       }
     }
   }
-  EXPECT_GT(inked, 100);
+  EXPECT_GT(inked, 60);  // the strokes of real glyphs, not boxes
   EXPECT_EQ(kWhite, px(image, 2, 20)) << "centred text leaves the left edge";
 
-  // The glyph boxes: "H" is wider than "i"; the space has none.
+  // The glyph boxes: "H" is wider than "i"; the space has none but moves the pen.
   auto run = ui::layoutGlyphs("Hi there", ui::Font::systemFontOfSize(20), Rect(0, 0, 200, 30), ui::TextAlignment::Left, 1);
-  ASSERT_EQ(7u, run.boxes.size());
-  EXPECT_GT(run.boxes[0].width(), run.boxes[1].width());
-  EXPECT_GT(run.boxes[2].minX(), run.boxes[1].maxX() + 5);
-  EXPECT_TRUE(ui::layoutGlyphs("", ui::Font(), Rect(0, 0, 10, 10), ui::TextAlignment::Left, 0).boxes.empty());
+  ASSERT_EQ(7u, run.glyphs.size());
+  EXPECT_GT(run.glyphs[0].box.width(), run.glyphs[1].box.width());
+  EXPECT_NEAR(run.glyphs[2].box.minX(), run.glyphs[1].box.maxX() + 5, 1e-9);
+  EXPECT_EQ(U't', run.glyphs[2].character);
+  EXPECT_TRUE(ui::layoutGlyphs("", ui::Font(), Rect(0, 0, 10, 10), ui::TextAlignment::Left, 0).glyphs.empty());
 }
 
 class Painted : public ui::View {
@@ -274,6 +275,21 @@ TEST_F(Snapshot, WritesAPictureAPersonCanOpen) {
   EXPECT_EQ((gfx::Pixel{255, 255, 0, 255}), back->colorAtPixel(30, 20));
   std::filesystem::remove(path);
   EXPECT_FALSE(ui::writeSnapshotPNG(*root, ns::paths::temporary() + "/no/such/folder/screen.png", 1));
+}
+
+TEST_F(Snapshot, ALayersShadowFallsOutsideItsBounds) {
+  auto root = make(Rect(0, 0, 60, 60), Color::whiteColor());
+  auto card = make(Rect(10, 10, 20, 20), Color::redColor());
+  card->layer()->setShadowOpacity(1);
+  card->layer()->setShadowColor(Color::blueColor());
+  card->layer()->setShadowOffset(gfx::Size{15, 15});
+  card->layer()->setShadowRadius(0);
+  root->addSubview(card);
+  auto image = ui::snapshotView(*root, 1);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(kRed, px(image, 15, 15));
+  EXPECT_EQ(kBlue, px(image, 40, 40)) << "the shadow, offset down and right";
+  EXPECT_EQ(kWhite, px(image, 55, 5));
 }
 
 }  // namespace

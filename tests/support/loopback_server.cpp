@@ -189,12 +189,14 @@ void LoopbackServer::start() {
   State& s = *state_;
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
   // Left to itself the library takes a multipart body apart while reading it (and fails on a
-  // closing delimiter without a line end), so a test could not see the bytes a client sent: the
-  // content type is hidden from it until the body has been read, and restored for the log.
+  // closing delimiter without a line end), so a test could not see the bytes a client sent; and it
+  // refuses url-encoded forms past 8 KB, which a batch of contact lines far exceeds. The content
+  // type of both is hidden from it until the body has been read, and restored for the log.
   s.server->set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
     auto& headers = const_cast<httplib::Headers&>(request.headers);
     for (auto it = headers.begin(); it != headers.end(); ++it) {
-      if (sameName(it->first, "Content-Type") && it->second.rfind("multipart/", 0) == 0) {
+      if (sameName(it->first, "Content-Type") && (it->second.rfind("multipart/", 0) == 0 ||
+                                                  it->second.rfind("application/x-www-form-urlencoded", 0) == 0)) {
         std::string value = it->second;
         headers.erase(it);
         headers.emplace(kHiddenContentType, value);
@@ -212,6 +214,9 @@ void LoopbackServer::start() {
   // Held replies each occupy a thread; leave room for many.
   s.server->new_task_queue = [] { return new httplib::ThreadPool(16); };
   s.server->set_keep_alive_timeout(1);
+  // A reply goes out in more than one write; without this the second waits for the client's
+  // delayed acknowledgement and every small exchange takes tens of milliseconds.
+  s.server->set_tcp_nodelay(true);
   s.port = s.server->bind_to_any_port("127.0.0.1");
   if (s.port <= 0) {
     ADD_FAILURE() << "the loopback server could not bind a port on 127.0.0.1";

@@ -304,11 +304,10 @@ TEST_F(AttributedLabelTest, TruncationTokenSitsAtTheRightEdgeForRightAlignedText
   struct Case {
     std::optional<std::string> token;
     std::string shown;
-    double tokenRight;  // right edge of the token's last glyph box
+    double tokenRight;  // right edge of the token's last glyph box (its whole advance)
   };
   // 26 letters need 130 points; the token's room comes off the 100.
-  for (const Case& c : {Case{std::nullopt, "abcdefghijklmnopqr…", 100 - 6 * 0.2},
-                        Case{"更多", "abcdefghijklmnop更多", 100 - 10 * 0.2}}) {
+  for (const Case& c : {Case{std::nullopt, "abcdefghijklmnopqr…", 100}, Case{"更多", "abcdefghijklmnop更多", 100}}) {
     label->setTruncationTokenString(c.token);
     label->setTruncationTokenStringAttributes(
         ns::Attributes{{ui::kFontAttributeName, ui::fontValue(ui::Font::systemFontOfSize(10))},
@@ -526,7 +525,7 @@ TEST_F(AttributedLabelTest, BackgroundBoxesAndStrikeOutsAreDrawn) {
   // The strike-out crosses "cd" (x 12.5 to 22.5) halfway down its line box (0 to 12).
   EXPECT_EQ(gfx::Color::blackColor(), strokes[1].color);
   EXPECT_EQ(Rect(12.5, 6, 10, 0), strokes[1].rect);
-  EXPECT_DOUBLE_EQ(0.5, strokes[1].lineWidth);
+  EXPECT_DOUBLE_EQ(0.5, strokes[1].state.lineWidth);
 }
 
 TEST_F(AttributedLabelTest, ShadowsFollowTheHighlightedState) {
@@ -607,7 +606,7 @@ TEST_F(AttributedLabelTest, ShrinkingToFitDrawsSmallerAndMeasuresAsBefore) {
   const gfx::Size before = label->sizeThatFits(gfx::Size{50, 0});
   const auto commands = draw(*label);
   ASSERT_FALSE(commands.empty());
-  EXPECT_DOUBLE_EQ(5 * 0.7, commands[0].rect.height());  // drawn at 5 points
+  EXPECT_DOUBLE_EQ(5 * 1.2, commands[0].rect.height());  // drawn at 5 points: a line of the system font
   EXPECT_EQ(before, label->sizeThatFits(gfx::Size{50, 0}));
   EXPECT_EQ(10, ui::fontOf(label->attributedText()->attributesAtIndex(0)).pointSize());
 }

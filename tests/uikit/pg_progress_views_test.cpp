@@ -51,7 +51,7 @@ TEST(PGBarProgressView, OutlineIsFilledThenStroked) {
   EXPECT_EQ(commands[0].color, gfx::Color::blueColor());
   EXPECT_EQ(commands[1].kind, DrawCommand::Kind::Stroke);
   EXPECT_EQ(commands[1].color, gfx::Color::redColor());
-  EXPECT_EQ(commands[1].lineWidth, 2);
+  EXPECT_EQ(commands[1].state.lineWidth, 2);
   // Inset by 2, ends of radius h/2 - 2.
   expectRectNear(extent(commands[0].path), Rect(2, 2, 116, 16), "outline");
   EXPECT_EQ(commands[0].path.elements().front().p[0], (gfx::Point{2, 10}));
@@ -99,7 +99,7 @@ TEST(PGRoundProgressView, PieFillsAWedgeClockwiseFromTheTop) {
   expectRectNear(extent(commands[0].path), Rect(2, 2, 33, 33), "disc");
   EXPECT_EQ(commands[1].kind, DrawCommand::Kind::Stroke);
   EXPECT_EQ(commands[1].color, gfx::Color::white(1, 1));
-  EXPECT_EQ(commands[1].lineWidth, 2);
+  EXPECT_EQ(commands[1].state.lineWidth, 2);
   // A quarter: from the top (18.5, 2) round to the right (35, 18.5), radius 16.5.
   EXPECT_EQ(commands[2].kind, DrawCommand::Kind::Fill);
   EXPECT_EQ(commands[2].color, gfx::Color::whiteColor());
@@ -118,7 +118,7 @@ TEST(PGRoundProgressView, RingStrokesTheTrackThenTheProgress) {
   }();
   ASSERT_EQ(strokes.size(), 2u);
   EXPECT_EQ(strokes[0].color, gfx::Color::white(1, 0.1));
-  EXPECT_EQ(strokes[0].lineWidth, 5);
+  EXPECT_EQ(strokes[0].state.lineWidth, 5);
   // Radius (37 - 5) / 2 = 16 around the centre.
   expectRectNear(extent(strokes[0].path), Rect(2.5, 2.5, 32, 32), "track");
   EXPECT_EQ(strokes[1].color, gfx::Color::white(1, 1));

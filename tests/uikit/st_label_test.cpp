@@ -27,13 +27,16 @@ std::vector<gfx::DrawCommand> glyphsDrawnBy(ui::View& view) {
 }
 
 // Top and bottom of every glyph box drawn (the bottoms are the baselines).
-std::pair<double, double> inkExtent(const std::vector<gfx::DrawCommand>& drawn) {
-  double top = 1e9, bottom = -1e9;
+// The first baseline and the last one of the glyphs drawn.
+std::pair<double, double> baselines(const std::vector<gfx::DrawCommand>& drawn) {
+  double first = 1e9, last = -1e9;
   for (const auto& command : drawn) {
-    top = std::min(top, command.rect.minY());
-    bottom = std::max(bottom, command.rect.maxY());
+    for (const auto& glyph : command.glyphs) {
+      first = std::min(first, glyph.baseline);
+      last = std::max(last, glyph.baseline);
+    }
   }
-  return {top, bottom};
+  return {first, last};
 }
 
 // A run of CJK characters whose one-line width in the label's font lies between two layout widths.
@@ -97,7 +100,7 @@ TEST(STLabel, FormattingAlwaysCentresAndFillsInTheFont) {
   drawn = glyphsDrawnBy(*label);
   ASSERT_EQ(1u, drawn.size());
   EXPECT_EQ(gfx::Color::redColor(), drawn[0].color);
-  EXPECT_DOUBLE_EQ(18 * 0.7, drawn[0].rect.height()) << "capitals of the 18-point font";
+  EXPECT_DOUBLE_EQ(18 * 1.2, drawn[0].rect.height()) << "a line of the 18-point font";
 }
 
 TEST(STLabel, GuideCardsCentreTheTextAndOthersEndItAboveTheBottom) {
@@ -114,8 +117,8 @@ TEST(STLabel, GuideCardsCentreTheTextAndOthersEndItAboveTheBottom) {
     label->setText(text);
     auto drawn = glyphsDrawnBy(*label);
     ASSERT_EQ(2u, drawn.size()) << "one glyph run a line";
-    auto [inkTop, lastBaseline] = inkExtent(drawn);
-    EXPECT_NEAR(c.top + 11.4 - 8.4, inkTop, 1e-9) << "capitals stand 8.4 high on the first baseline";
+    auto [firstBaseline, lastBaseline] = baselines(drawn);
+    EXPECT_NEAR(c.top + 11.4, firstBaseline, 1e-9) << "the first baseline an ascent below the top";
     EXPECT_NEAR(c.top + 11.4 + 17.4, lastBaseline, 1e-9) << "the second line 14.4 + 3 lower";
   }
 }
@@ -158,12 +161,13 @@ TEST_F(Placeholder, ShowsWhileTheTextIsEmpty) {
   EXPECT_EQ(gfx::Color::white(PHTextView::kPlaceholderWhite, 1), drawn[0].color);
   EXPECT_DOUBLE_EQ(5, drawn[0].rect.minX()) << "after the line padding";
 
+  // With text, the view draws its text and no placeholder.
   EXPECT_TRUE(redrawsAfter(*view_, [&] { view_->insertText("嗨"); }));
-  EXPECT_EQ("", drawnText(*view_));
+  EXPECT_EQ("嗨", drawnText(*view_));
   EXPECT_TRUE(redrawsAfter(*view_, [&] { view_->deleteBackward(); }));
   EXPECT_EQ("说点什么吧", drawnText(*view_));
   EXPECT_TRUE(redrawsAfter(*view_, [&] { view_->setText("设置的"); }));
-  EXPECT_EQ("", drawnText(*view_));
+  EXPECT_EQ("设置的", drawnText(*view_));
   EXPECT_TRUE(redrawsAfter(*view_, [&] { view_->setContentInset({1, 1, 1, 1}); }));
 
   view_->setText("");

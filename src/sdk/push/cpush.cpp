@@ -6,6 +6,7 @@
 
 #include "platform/foundation/log.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/url.h"
 #include "platform/foundation/utf16.h"
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
@@ -184,7 +185,7 @@ std::string CPush::buildGeneralParams() {
   form += "&timestamp=" + std::to_string(seconds);
   form += "&v=" + std::string(kServiceVersion);
   form += "&sdk_version=" + std::to_string(kSdkVersion);
-  form += "&vcode=" + CPushUtility::md5(std::to_string(seconds) + kSecret);
+  form += "&vcode=" + CPushUtility::md5(ns::addingPercentEscapes(std::to_string(seconds) + kSecret));
   return form;
 }
 

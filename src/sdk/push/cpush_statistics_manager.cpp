@@ -13,6 +13,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/property_list.h"
+#include "platform/foundation/url.h"
 #include "platform/foundation/user_defaults.h"
 #include "src/json/json_serializer.h"
 #include "src/sdk/freeudid/free_udid.h"
@@ -20,7 +21,6 @@
 #include "src/sdk/push/cpush_statistics_poster.h"
 #include "src/sdk/push/cpush_utility.h"
 #include "src/sdk/push/gzip_compressor.h"
-#include "src/util/grv_string.h"
 
 namespace cpush {
 
@@ -217,17 +217,7 @@ std::optional<ns::Data> CPushStatisticsManager::generateEneryptData(
 }
 
 std::string CPushStatisticsManager::encodeURL(const std::string& text) {
-  // The letters, digits and "-._~" the shared encoder keeps, less the tilde.
-  std::string escaped = GRVString::stringByURLEncode(text);
-  std::string out;
-  for (char c : escaped) {
-    if (c == '~') {
-      out += "%7E";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+  return ns::addingPercentEscapes(text, ":/?#[]@!$ &'()*+,;=\"<>%{}|\\^~`");
 }
 
 NetworkInfoData CPushStatisticsManager::getCellularProviderName() {

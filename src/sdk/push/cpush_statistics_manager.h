@@ -62,7 +62,7 @@ class CPushStatisticsManager {
   // The form body; nullopt when there is no compressed stream.
   std::optional<ns::Data> generateEneryptData(const std::vector<std::shared_ptr<Behavior>>& actions) const;
 
-  // Percent-escapes every byte but ASCII letters, digits and "-._".
+  // Percent-escapes what may not stand in a URL and every mark but "-._".
   static std::string encodeURL(const std::string& text);
   static NetworkInfoData getCellularProviderName();
   // The IPv4 address of en0, else of pdp_ip0, else "0.0.0.0".

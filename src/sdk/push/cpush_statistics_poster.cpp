@@ -7,30 +7,8 @@
 
 namespace cpush {
 
-namespace {
-
-// Escapes only what may not stand in a URL (controls, blanks, non-ASCII and the unsafe marks),
-// leaving its structure alone.
-std::string addingPercentEscapes(const std::string& text) {
-  static const std::string unsafe = " \"%<>\\^`{|}";
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x21 || c >= 0x7F || unsafe.find(static_cast<char>(c)) != std::string::npos) {
-      static const char* hex = "0123456789ABCDEF";
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
-
-}  // namespace
-
 std::optional<ns::URLRequest> CPushStatisticsPoster::createUrlRequest(const std::string& url) {
-  std::optional<ns::URL> parsed = ns::URL::URLWithString(addingPercentEscapes(url));
+  std::optional<ns::URL> parsed = ns::URL::URLWithString(ns::addingPercentEscapes(url));
   if (!parsed) return std::nullopt;
   ns::URLRequest request(*parsed, ns::URLRequest::CachePolicy::ReloadIgnoringLocalCacheData, kTimeout);
   request.addValue("application/x-www-form-urlencoded", "Content-Type");

@@ -1,0 +1,209 @@
+// The drawing state both contexts share (caps, joins, shadows) and the later drawing calls:
+// radial gradients, tangent arcs, image-mask clips and real glyphs.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/graphics/bitmap_context.h"
+#include "platform/graphics/glyph_font.h"
+#include "platform/graphics/recording_context.h"
+#include "tests/graphics/pictures.h"
+
+namespace {
+
+using gfx::BitmapContext;
+using gfx::Color;
+using gfx::Path;
+using gfx::Point;
+using gfx::Rect;
+using namespace gfxtest;
+
+gfx::Pixel at(const BitmapContext& c, int x, int y) { return c.bitmap().pixel(x, y); }
+
+TEST(Stroke, CapsReachPastTheEndsAndJoinsFillTheCorner) {
+  Path line;
+  line.moveTo({10, 10});
+  line.lineTo({30, 10});
+  struct Case {
+    gfx::LineCap cap;
+    int alphaPastTheEnd;  // at (32, 10): 2 points past the end, inside a round or square cap
+    int alphaAtCorner;    // pixel (33, 13): only a square cap reaches its corner
+  } cases[] = {{gfx::LineCap::Butt, 0, 0}, {gfx::LineCap::Round, 255, 0}, {gfx::LineCap::Square, 255, 255}};
+  for (const auto& k : cases) {
+    BitmapContext c(gfx::Size{40, 20});
+    c.setLineWidth(8);
+    c.setLineCap(k.cap);
+    c.strokePath(line);
+    EXPECT_EQ(255, at(c, 20, 10).a);
+    EXPECT_EQ(k.alphaPastTheEnd, at(c, 32, 10).a) << static_cast<int>(k.cap);
+    EXPECT_EQ(k.alphaAtCorner, at(c, 33, 13).a) << static_cast<int>(k.cap);
+  }
+
+  Path corner;
+  corner.moveTo({5, 30});
+  corner.lineTo({30, 30});
+  corner.lineTo({30, 5});
+  // The outer corner of a 10-wide stroke: the mitre fills it, a bevel or round join does not.
+  for (auto [join, alpha] : {std::pair{gfx::LineJoin::Miter, 255}, {gfx::LineJoin::Bevel, 0}, {gfx::LineJoin::Round, 0}}) {
+    BitmapContext c(gfx::Size{40, 40});
+    c.setLineWidth(10);
+    c.setLineJoin(join);
+    c.strokePath(corner);
+    EXPECT_EQ(alpha, at(c, 34, 34).a) << static_cast<int>(join);
+    EXPECT_EQ(255, at(c, 31, 31).a) << "every join covers the vertex";
+  }
+}
+
+TEST(Path, ArcToPointIsTangentToBothLines) {
+  Path p;
+  p.moveTo({0, 0});
+  p.addArcToPoint({10, 0}, {10, 10}, 4);
+  // A line to the first tangent point (6, 0), then a quarter circle about (6, 4) to (10, 4).
+  Rect box = p.boundingBox();
+  EXPECT_NEAR(0, box.minY(), 1e-9);
+  EXPECT_NEAR(10, box.maxX(), 1e-9);
+  EXPECT_NEAR(4, box.maxY(), 1e-9);
+  ASSERT_EQ(Path::Op::LineTo, p.elements()[1].op);
+  EXPECT_NEAR(6, p.elements()[1].p[0].x, 1e-9);
+  EXPECT_NEAR(10, p.elements().back().p[2].x, 1e-9);
+  EXPECT_NEAR(4, p.elements().back().p[2].y, 1e-9);
+
+  Path straight;
+  straight.moveTo({0, 0});
+  straight.addArcToPoint({5, 0}, {10, 0}, 3);  // collinear: a line to the corner point
+  ASSERT_EQ(2u, straight.elements().size());
+  EXPECT_EQ((Point{5, 0}), straight.elements()[1].p[0]);
+}
+
+TEST(Gradient, RadialGradientRunsFromTheInnerToTheOuterCircle) {
+  BitmapContext c(gfx::Size{40, 40});
+  c.drawRadialGradient(gfx::Gradient::between(Color::redColor(), Color::blueColor()), {20, 20}, 0, {20, 20}, 10, 0);
+  EXPECT_GT(at(c, 20, 20).r, 230);
+  EXPECT_LT(at(c, 20, 20).b, 25);
+  gfx::Pixel half = at(c, 25, 20);  // about half way out
+  EXPECT_NEAR(128, half.r, 20);
+  EXPECT_NEAR(128, half.b, 20);
+  EXPECT_EQ(kClear, at(c, 35, 20)) << "past the end circle without the after-end option";
+  BitmapContext extended(gfx::Size{40, 40});
+  extended.drawRadialGradient(gfx::Gradient::between(Color::redColor(), Color::blueColor()), {20, 20}, 0, {20, 20},
+                              10, gfx::kGradientDrawsAfterEndLocation);
+  EXPECT_EQ(kBlue, at(extended, 35, 20));
+}
+
+TEST(Clip, AnImageMaskLetsThroughWhereItsAlphaIs) {
+  gfx::Bitmap mask(2, 1);
+  mask.setPixel(0, 0, {0, 0, 0, 255});
+  mask.setPixel(1, 0, {0, 0, 0, 0});
+  BitmapContext c(gfx::Size{20, 10});
+  c.saveGState();
+  c.clipToMask(Rect(0, 0, 20, 10), std::make_shared<const gfx::Image>(mask, 1));
+  c.setFillColor(Color::redColor());
+  c.fillRect(Rect(0, 0, 20, 10));
+  c.restoreGState();
+  EXPECT_EQ(kRed, at(c, 4, 5));
+  EXPECT_EQ(kClear, at(c, 15, 5));
+  c.fillRect(Rect(0, 0, 20, 10));  // the clip went with the state
+  EXPECT_EQ(kBlack, at(c, 15, 5));
+
+  BitmapContext none(gfx::Size{4, 4});
+  none.clipToMask(Rect(0, 0, 4, 4), nullptr);
+  none.fillRect(Rect(0, 0, 4, 4));
+  EXPECT_EQ(kClear, at(none, 2, 2)) << "a mask without pixels clips everything away";
+}
+
+TEST(Shadow, FallsUnderWhatIsDrawnMovedBlurredAndTinted) {
+  BitmapContext c(gfx::Size{40, 40});
+  c.setShadow(gfx::Size{10, 10}, 0, Color::blueColor());
+  c.setFillColor(Color::redColor());
+  c.fillRect(Rect(5, 5, 10, 10));
+  EXPECT_EQ(kRed, at(c, 8, 8));
+  EXPECT_EQ(kBlue, at(c, 22, 22)) << "the shadow sits offset, downwards";
+  EXPECT_EQ(kRed, at(c, 14, 14)) << "the shape lies over its shadow";
+  EXPECT_EQ(kClear, at(c, 30, 30));
+
+  BitmapContext blurred(gfx::Size{40, 40});
+  blurred.setShadow(gfx::Size{0, 0}, 6, Color::blackColor());
+  blurred.setFillColor(Color::whiteColor());
+  blurred.fillRect(Rect(10, 10, 20, 20));
+  gfx::Pixel fringe = at(blurred, 31, 20);
+  EXPECT_GT(fringe.a, 0);
+  EXPECT_LT(fringe.a, 255) << "a blurred shadow fades past the edge";
+
+  // Saved and restored with the rest of the state; the recording context sees the same state.
+  gfx::RecordingContext r;
+  r.saveGState();
+  r.setShadow(gfx::Size{1, 2}, 3);
+  r.fillRect(Rect(0, 0, 1, 1));
+  r.restoreGState();
+  r.fillRect(Rect(0, 0, 1, 1));
+  const auto& commands = r.commands();
+  ASSERT_EQ(2u, commands.size());
+  EXPECT_TRUE(commands[0].state.shadow.casts());
+  EXPECT_EQ(3, commands[0].state.shadow.blur);
+  EXPECT_FALSE(commands[1].state.shadow.casts());
+}
+
+TEST(Shadow, ATransparencyLayerCastsOneShadowForItsWholeContent) {
+  BitmapContext c(gfx::Size{40, 20});
+  c.setShadow(gfx::Size{0, 10}, 0, Color::blueColor());
+  c.beginTransparencyLayer();
+  EXPECT_FALSE(c.shadow().casts()) << "inside, drawing casts nothing of its own";
+  c.fillRect(Rect(0, 0, 10, 5));
+  c.fillRect(Rect(20, 0, 10, 5));
+  c.endTransparencyLayer();
+  EXPECT_EQ(kBlue, at(c, 5, 12));
+  EXPECT_EQ(kBlue, at(c, 25, 12));
+  EXPECT_EQ(kBlack, at(c, 5, 2));
+}
+
+TEST(Glyphs, RealGlyphsDifferAndLeaveInkInsideTheirBoxes) {
+  ASSERT_EQ(std::nullopt, gfx::glyphFontError());
+  BitmapContext c(gfx::Size{80, 40});
+  c.setFillColor(Color::blackColor());
+  gfx::GlyphRun run{"秘密", 30, {{U'秘', Rect(5, 2, 30, 36), 31}, {U'密', Rect(40, 2, 30, 36), 31}}};
+  c.drawGlyphs(run);
+  auto inkIn = [&](const Rect& box, std::vector<uint8_t>* shape) {
+    int inked = 0;
+    for (int y = static_cast<int>(box.minY()); y < box.maxY(); ++y) {
+      for (int x = static_cast<int>(box.minX()); x < box.maxX(); ++x) {
+        uint8_t a = at(c, x, y).a;
+        if (shape) shape->push_back(a > 127);
+        inked += a > 127;
+      }
+    }
+    return inked;
+  };
+  std::vector<uint8_t> first, second;
+  int inkFirst = inkIn(run.glyphs[0].box, &first), inkSecond = inkIn(run.glyphs[1].box, &second);
+  EXPECT_GT(inkFirst, 60);
+  EXPECT_GT(inkSecond, 60);
+  // Strokes, not boxes: much of each box stays clear, and the two characters differ.
+  EXPECT_LT(inkFirst, 30 * 36 * 3 / 4);
+  EXPECT_NE(first, second);
+  int outside = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 80; ++x) {
+      Point p{x + 0.5, y + 0.5};
+      if (at(c, x, y).a > 0 && !run.glyphs[0].box.insetBy(-1, -1).contains(p) &&
+          !run.glyphs[1].box.insetBy(-1, -1).contains(p)) {
+        ++outside;
+      }
+    }
+  }
+  EXPECT_EQ(0, outside);
+}
+
+TEST(Glyphs, AMissingFontIsNamedAndTextFallsBackToBoxes) {
+  gfx::setGlyphFontPath("/nonexistent/font.ttc");
+  auto error = gfx::glyphFontError();
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(std::string::npos, error->find("/nonexistent/font.ttc"));
+  EXPECT_NE(std::string::npos, error->find("fonts-wqy-microhei"));
+  BitmapContext c(gfx::Size{20, 20});
+  c.drawGlyphs({"a", 10, {{U'a', Rect(0, 0, 10, 12), 10}}});
+  EXPECT_EQ(kBlack, at(c, 3, 6));
+  gfx::setGlyphFontPath("");
+  EXPECT_EQ(std::nullopt, gfx::glyphFontError());
+}
+
+}  // namespace
