@@ -1,5 +1,6 @@
 #include "src/app/app_delegate.h"
 
+#include "platform/device/audio_services.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/number_value.h"
@@ -13,6 +14,7 @@
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/homepage/qm_home_page_view_controller.h"
 #include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/sdk/analytics/vov_edavu.h"
 #include "src/sdk/kalo/kl_objects.h"
 #include "src/sdk/sayo/sy_requests.h"
 #include "src/storage/qm_database_operator.h"
@@ -48,6 +50,9 @@ bool AppDelegate::hasToken() { return !QMDatabaseOperator::defaultOperator()->ob
 // --- Launch
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ns::Dictionary& options) {
+  // Every screen's events go to the analytics kit from the first one on.
+  QMAnalytics::setSink({.startWithAppkey = [](const std::string& key) { VovEdavu::startWithAppkey(key); },
+                        .event = [](const std::string& eventId) { VovEdavu::event(eventId); }});
   window_ = std::make_shared<ui::Window>(ui::Screen::mainScreen()->bounds());
   auto home = std::make_shared<QMHomePageViewController>();
   auto navigation = std::make_shared<ui::NavigationController>(home);
@@ -105,6 +110,7 @@ void AppDelegate::onMethod(const std::string& method, const ns::Dictionary& resp
 // --- Remote notifications
 
 void AppDelegate::didReceiveRemoteNotification(ui::Application& application, const ns::Dictionary& userInfo) {
+  dev::AudioServicesPlaySystemSound(dev::kSystemSoundID_Vibrate);
   auto payload = QMPushPayload::fromNotification(userInfo);
   if (payload && hasToken()) {
     ns::NotificationCenter::defaultCenter().postNotificationName("kNotificationCountNotification", payload->unreadCount);

@@ -3,7 +3,6 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/number_value.h"
 #include "platform/foundation/run_loop.h"
-#include "platform/foundation/utf16.h"
 #include "platform/graphics/image.h"
 #include "platform/ui/font.h"
 #include "platform/ui/navigation_controller.h"
@@ -12,7 +11,6 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_push_identity.h"
-#include "src/global/qm_server_hosts.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/invite/qm_invite_view_controller.h"
 #include "src/notification/qm_notification_table_view_controller.h"
@@ -63,6 +61,8 @@ std::shared_ptr<QMHomePageViewController> QMHomePageViewController::self() {
 
 void QMHomePageViewController::viewDidLoad() {
   QMAnalytics::event("1350_home_secret_list");
+  setAutomaticallyAdjustsScrollViewInsets(true);
+  setEdgesForExtendedLayout(ui::UIRectEdgeAll);
   buildBarItems();
   buildBadges();
   observeNotifications();
@@ -128,6 +128,7 @@ void QMHomePageViewController::observeNotifications() {
     });
   };
   observe("kHomeReloadNotification", &QMHomePageViewController::reloadSecretList);
+  observe("kHomeSmsNotification", &QMHomePageViewController::sendSms);
   observe("kUploadAddressBookNotification", &QMHomePageViewController::uploadAddressBook);
   observe("kNotificationCountNotification", &QMHomePageViewController::changeNotificationCount);
   center.addObserver(this, "kGetNotificationCountNotification", nullptr, [weak](const ns::Notification&) {
@@ -353,18 +354,4 @@ void QMHomePageViewController::uploadAddressBook(const ns::Notification&) {
     QMAddressBookEntry::setIsAddressBookChange(false);
     QMAddressBookEntry::getAllContactsWithIndex(0);
   });
-}
-
-// --- SMS
-
-std::string QMHomePageViewController::smsBody(const std::optional<std::string>& content, int64_t secretID,
-                                              int32_t sourceType) {
-  const std::string site = QMServerHosts::current().shareSiteBase;
-  if (!content) return std::string(kSMSApplicationText) + " " + site + "/d.html";
-  std::string link = site + (sourceType == 3 ? "/gsecret/" : "/secret/") + std::to_string(secretID) + ".html";
-  size_t linkLength = ns::utf16::length(link);
-  // A link longer than the whole message leaves no room for text at all.
-  size_t room = linkLength < kSMSLength ? kSMSLength - linkLength : 0;
-  std::string text = ns::utf16::length(*content) > room ? ns::utf16::prefix(*content, room) : *content;
-  return text + " " + link;
 }

@@ -18,6 +18,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
+#include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/view_controller.h"
 #include "src/homepage/qm_contact_declare_view.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
@@ -25,7 +26,8 @@
 
 class QMHomePageViewController : public ui::ViewController,
                                  public GLSideMenuDelegate,
-                                 public ui::AlertViewDelegate {
+                                 public ui::AlertViewDelegate,
+                                 public ui::MessageComposeViewControllerDelegate {
   NS_DECLARE_CLASS(QMHomePageViewController)
 
  public:
@@ -64,10 +66,19 @@ class QMHomePageViewController : public ui::ViewController,
 
   // --- In-app notifications
   void reloadSecretList(const ns::Notification& notification);
+  void sendSms(const ns::Notification& notification);
   void uploadAddressBook(const ns::Notification& notification);
   void changeNotificationCount(const ns::Notification& notification);
 
-  // --- SMS share
+  // --- SMS share (qm_home_page_sms.cpp)
+  // Nothing without the composer class; an alert when the device cannot send texts.
+  void showSMSShareViewWithContent(const std::optional<std::string>& content, int64_t secretID,
+                                   const std::shared_ptr<ui::ViewController>& controller, int32_t sourceType);
+  // The composer with the body, presented by controller (nothing without one).
+  void displaySMSComposerSheetWithContent(const std::optional<std::string>& content, int64_t secretID,
+                                          const std::shared_ptr<ui::ViewController>& controller, int32_t sourceType);
+  void messageComposeViewControllerDidFinishWithResult(ui::MessageComposeViewController& controller,
+                                                       ui::MessageComposeResult result) override;
   // The message: the text cut to leave room for a blank and the link (never inside a surrogate
   // pair), or the application's own text and its download page when there is no text.
   static std::string smsBody(const std::optional<std::string>& content, int64_t secretID, int32_t sourceType);

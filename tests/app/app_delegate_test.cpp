@@ -2,6 +2,7 @@
 // to the foreground, URL routing and the share answers.
 #include <gtest/gtest.h>
 
+#include "platform/device/audio_services.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
@@ -98,6 +99,7 @@ TEST_F(RemoteNotificationTest, OpenedFromTheAlertTheSecretOpensOverTheTopControl
   EXPECT_EQ(home()->notificationCount(), 3);
   EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
   ASSERT_TRUE(QMGlobal::shareInstance()->loadingHUD());
+  EXPECT_EQ(dev::playedSystemSounds(), std::vector<dev::SystemSoundID>{dev::kSystemSoundID_Vibrate});
 
   waitFor([&] { return !sheets().empty(); });
   auto request = detailRequest();

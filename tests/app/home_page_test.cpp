@@ -4,6 +4,8 @@
 
 #include "platform/foundation/utf16.h"
 #include "platform/ui/screen.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/invite/qm_invite_view_controller.h"
@@ -142,7 +144,7 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kFriendTabTag));
   clock_->advance(1);
   EXPECT_TRUE(home()->isFriendSecretList());
-  EXPECT_EQ(friends->tableView()->contentOffset().y, 0);
+  EXPECT_EQ(friends->tableView()->contentOffset().y, -friends->tableView()->contentInset().top);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 
   tap(*tab(QMHomePageViewController::kAllTabTag));
@@ -157,7 +159,7 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kAllTabTag));
   clock_->advance(1);
   EXPECT_FALSE(home()->isFriendSecretList());
-  EXPECT_EQ(all->tableView()->contentOffset().y, 0);
+  EXPECT_EQ(all->tableView()->contentOffset().y, -all->tableView()->contentInset().top);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 }
 
@@ -253,6 +255,74 @@ TEST_F(HomePageTest, MenuItemsOpenTheirScreens) {
   home()->sidebarDidEnableItemAtIndex(*menu, true, 3);
   home()->sidebarDidEnableItemAtIndex(*menu, false, 1);
   EXPECT_EQ(home()->optionIndices(), (std::set<size_t>{3}));
+}
+
+// --- SMS share
+
+TEST_F(HomePageTest, AnSMSRequestOpensTheComposerOverItsControllerAndTheResultIsToasted) {
+  auto presenter = std::make_shared<ui::ViewController>();
+  home()->presentViewController(presenter, false);
+  auto composer = [&] {
+    return std::dynamic_pointer_cast<ui::MessageComposeViewController>(presenter->presentedViewController());
+  };
+  struct Case {
+    ns::Dictionary request;
+    std::string body;
+    ui::MessageComposeResult result;
+    const char* toast;
+  };
+  const std::string site = QMServerHosts::current().shareSiteBase;
+  const Case cases[] = {
+      {{{"content", "今天好累"}, {"secretID", int64_t{1024}}, {"controller", ns::Value(presenter)}, {"sourceType", 0}},
+       "今天好累 " + site + "/secret/1024.html", ui::MessageComposeResult::Sent, "发送成功"},
+      {{{"content", "你敢回答吗"}, {"secretID", int64_t{7}}, {"controller", ns::Value(presenter)}, {"sourceType", 3}},
+       "你敢回答吗 " + site + "/gsecret/7.html", ui::MessageComposeResult::Cancelled, "取消发送"},
+      {{{"controller", ns::Value(presenter)}},
+       std::string(QMHomePageViewController::kSMSApplicationText) + " " + site + "/d.html",
+       ui::MessageComposeResult::Failed, "发送失败"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    ns::NotificationCenter::defaultCenter().postNotificationName("kHomeSmsNotification", c.request);
+    clock_->advance(1);
+    ASSERT_TRUE(composer());
+    EXPECT_EQ(composer()->body(), c.body);
+    EXPECT_TRUE(composer()->recipients().empty());
+    ui::MessageComposeViewController::setSendResultForTesting(c.result);
+    if (c.result == ui::MessageComposeResult::Cancelled)
+      composer()->cancel();
+    else
+      composer()->send();
+    clock_->advance(1);
+    EXPECT_FALSE(composer());
+    ASSERT_FALSE(toasts().empty());
+    EXPECT_EQ(toasts().back(), c.toast);
+    clock_->advance(5);
+  }
+}
+
+TEST_F(HomePageTest, WithoutAComposerOrAPresenterNothingOpensAndADeviceWithoutSMSSaysSo) {
+  auto& center = ns::NotificationCenter::defaultCenter();
+  center.postNotificationName("kHomeSmsNotification", ns::Dictionary{{"content", "x"}});
+  center.postNotificationName("kHomeSmsNotification");
+  EXPECT_FALSE(home()->presentedViewController());
+
+  auto presenter = std::make_shared<ui::ViewController>();
+  home()->presentViewController(presenter, false);
+  ui::MessageComposeViewController::setAvailableForTesting(false);
+  center.postNotificationName("kHomeSmsNotification", ns::Dictionary{{"controller", ns::Value(presenter)}});
+  EXPECT_FALSE(presenter->presentedViewController());
+  EXPECT_FALSE(ui::AlertView::lastVisibleAlertView());
+
+  ui::MessageComposeViewController::setAvailableForTesting(true);
+  ui::MessageComposeViewController::setCanSendTextForTesting(false);
+  center.postNotificationName("kHomeSmsNotification", ns::Dictionary{{"controller", ns::Value(presenter)}});
+  EXPECT_FALSE(presenter->presentedViewController());
+  auto alert = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "");
+  EXPECT_EQ(alert->message(), "设备不支持短信功能");
+  EXPECT_EQ(alert->buttonTitleAtIndex(alert->cancelButtonIndex()), "确定");
 }
 
 // --- Address book

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/device/audio_services.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/sdk/analytics/vov_edavu.h"
 #include "src/sdk/push/cpush.h"
 #include "src/sdk/push/cpush_statistics_manager.h"
 #include "src/sdk/sayo/sayo_sdk.h"
@@ -18,6 +22,10 @@ namespace {
 
 void resetShell() {
   QMAnalytics::resetForTesting();
+  VovEdavu::resetForTesting();
+  dev::resetSystemSoundsForTesting();
+  ui::MessageComposeViewController::resetForTesting();
+  ui::AlertView::resetForTesting();
   QMKaloEntry::resetForTesting();
   QMPemoEntry::resetForTesting();
   QMAddressBookEntry::resetForTesting();
