@@ -42,7 +42,9 @@ TEST_F(AppDelegateTest, LaunchWithoutATokenPutsTheWelcomeScreenOverTheHomePageWi
     SCOPED_TRACE(signedIn ? "signed in" : "signed out");
     if (signedIn) signIn();
     ui::Application::resetForTesting();
+    ns::LogCapture log;
     launch();
+    EXPECT_FALSE(log.contains("Could not load the nib"));
     auto stack = navigation()->viewControllers();
     ASSERT_EQ(stack.size(), signedIn ? 1u : 2u);
     EXPECT_TRUE(home());

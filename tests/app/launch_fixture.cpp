@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/device/audio_services.h"
+#include "platform/foundation/bundle.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
@@ -52,11 +53,16 @@ void collectSheets(const std::shared_ptr<ui::ViewController>& controller,
 
 }  // namespace
 
-LaunchTest::LaunchTest() { resetShell(); }
+LaunchTest::LaunchTest() {
+  resetShell();
+  // The application's own bundle: its nibs and property lists.
+  ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(std::string(QM_SOURCE_DIR) + "/src/resources"));
+}
 
 LaunchTest::~LaunchTest() {
   delegate_.reset();
   resetShell();
+  ns::Bundle::setMainBundle(nullptr);
 }
 
 void LaunchTest::signIn(int64_t userID) {
