@@ -60,6 +60,8 @@ LaunchTest::LaunchTest() {
 }
 
 LaunchTest::~LaunchTest() {
+  // Running animations and toasts end on the clock, and with them what their completions hold.
+  clock_->advance(10);
   delegate_.reset();
   resetShell();
   ns::Bundle::setMainBundle(nullptr);
