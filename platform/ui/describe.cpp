@@ -63,8 +63,8 @@ std::string describe(const NavigationController& navigationController) {
     out += '\n';
   }
   // What the bar shows: its title and the items on either side.
-  if (navigationController.isNavigationBarHidden()) return out;
-  auto bar = const_cast<NavigationController&>(navigationController).navigationBar();
+  auto bar = navigationController.existingNavigationBar();
+  if (!bar || navigationController.isNavigationBarHidden()) return out;
   auto itemText = [](const std::shared_ptr<View>& view) {
     if (!view) return std::string();
     std::string text = view->outlineText();

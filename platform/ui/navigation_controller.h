@@ -49,7 +49,10 @@ class NavigationController : public ViewController {
   std::vector<std::shared_ptr<ViewController>> popToViewController(const std::shared_ptr<ViewController>& controller,
                                                                    bool animated);
 
+  // Made on first use.
   const std::shared_ptr<NavigationBar>& navigationBar();
+  // The bar when it has been made, else nullptr.
+  std::shared_ptr<NavigationBar> existingNavigationBar() const { return bar_; }
   bool isNavigationBarHidden() const { return barHidden_; }
   void setNavigationBarHidden(bool hidden) { setNavigationBarHidden(hidden, false); }
   void setNavigationBarHidden(bool hidden, bool animated);
