@@ -80,7 +80,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
       });
   window_->setBackgroundColor(gfx::Color::whiteColor());
   window_->makeKeyAndVisible();
-  QMKaloEntry::registerApp(kKaloAppId);
+  KLApi::registerApp(std::string(kKaloAppId));
   QMAnalytics::startWithAppkey(kAnalyticsAppKey);
   GRVHTTPManager::shareInstance()->setReachabilityStatusChangeBlock([](int) {});
   return true;
@@ -194,7 +194,7 @@ bool AppDelegate::openURL(ui::Application&, const std::string& url, const std::s
 
 bool AppDelegate::handleOpenURL(const std::string& url) {
   if (QMPemoEntry::canHandleOpenURL(url)) return QMPemoEntry::handleOpenURL(url);
-  if (startsWith(url, kKaloAppId)) return QMKaloEntry::handleOpenURL(url, self());
+  if (startsWith(url, kKaloAppId)) return KLApi::handleOpenURL(url, self());
   if (startsWith(url, kPemoURLPrefix)) return QMPemoEntry::handleShareAnswerURL(url, self());
   if (startsWith(url, std::string("sy") + kSayoAppKey)) return SayoSDK::handleOpenURL(url, self());
   return false;
