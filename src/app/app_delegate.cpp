@@ -98,8 +98,8 @@ void AppDelegate::onMethod(const std::string& method, const ns::Dictionary& resp
   auto appId = textOf(answer, "app_id");
   auto userId = textOf(answer, "user_id");
   auto channelId = textOf(answer, "channel_id");
-  const ns::Value* errorCode = answer.find("error_code");
-  if (errorCode && ns::intValue(*errorCode) == 0) {
+  // Read as the platform reads numbers: an absent code counts as 0.
+  if (ns::intValue(answer.get("error_code")) == 0) {
     appId_ = appId;
     channelId_ = channelId;
     userId_ = userId;
