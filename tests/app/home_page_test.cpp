@@ -333,8 +333,39 @@ TEST_F(HomePageTest, NeverAskedForTheAddressBookTheExplanationLiesOverTheWholeSc
   EXPECT_EQ(declare->superview(), navigation()->view());
   EXPECT_EQ(declare->frame(), ui::Screen::mainScreen()->bounds());
   EXPECT_EQ(imageName(declare->image()), "contact_background.png");
-  EXPECT_TRUE(QMAddressBookEntry::uploadedIndices().empty());
+  settle();
+  EXPECT_TRUE(contactBatchSizes().empty());
+  EXPECT_TRUE(server().formAPI().permissionReports().empty());
 }
+
+// Asked before, whatever the answer: no explanation; the book goes up only when access was given,
+// and the server learns the answer.
+class HomePageAskedBeforeTest : public LaunchTest, public testing::WithParamInterface<dev::AuthorizationStatus> {};
+
+TEST_P(HomePageAskedBeforeTest, TheBookGoesUpWhenGrantedAndTheAnswerIsReported) {
+  const bool granted = GetParam() == dev::AuthorizationStatus::Authorized;
+  fillAddressBook(GetParam(), 3);
+  signIn();
+  launch();
+  EXPECT_FALSE(home()->declareView());
+  waitFor([&] { return server().formAPI().permissionReports().size() == 1; });
+  if (granted) waitFor([&] { return contactMarks() == std::map<std::string, bool>{{"3", true}}; });
+  settle();
+  EXPECT_EQ(server().formAPI().permissionReports(), (std::vector<int32_t>{granted ? 1 : 0}));
+  EXPECT_EQ(contactBatchSizes(), granted ? std::vector<size_t>{3} : std::vector<size_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HomePageAskedBeforeTest,
+                         testing::Values(dev::AuthorizationStatus::Restricted, dev::AuthorizationStatus::Denied,
+                                         dev::AuthorizationStatus::Authorized),
+                         [](const testing::TestParamInfo<dev::AuthorizationStatus>& info) {
+                           switch (info.param) {
+                             case dev::AuthorizationStatus::Restricted: return std::string("Restricted");
+                             case dev::AuthorizationStatus::Denied: return std::string("Denied");
+                             case dev::AuthorizationStatus::Authorized: return std::string("Authorized");
+                             default: return std::string("NotDetermined");
+                           }
+                         });
 
 }  // namespace
 }  // namespace qmtest
