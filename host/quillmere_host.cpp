@@ -116,12 +116,13 @@ std::string htmlEscaped(const std::string& text) {
 
 void describeController(const std::shared_ptr<ui::ViewController>& controller, const std::string& indent, std::string& out) {
   if (!controller) return;
-  out += indent + controller->className();
-  if (!controller->title().empty()) out += " title=" + quoted(controller->title());
-  out += "\n";
   if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
     std::istringstream stack(ui::describe(*nav));
-    for (std::string line; std::getline(stack, line);) out += indent + "  " + line + "\n";
+    for (std::string line; std::getline(stack, line);) out += indent + line + "\n";
+  } else {
+    out += indent + controller->className();
+    if (!controller->title().empty()) out += " title=" + quoted(controller->title());
+    out += "\n";
   }
   if (auto presented = controller->presentedViewController()) {
     out += indent + "presents:\n";
