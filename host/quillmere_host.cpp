@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "operator/key/operator_key.h"
 #include "operator/operator_listener.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
@@ -166,6 +167,8 @@ bool Host::start(std::string& error) {
   QMServerHosts hosts;
   if (options_.needsEmbeddedOperator()) {
     server_ = std::make_unique<qmop::OperatorServer>();
+    // The operator reads the phone numbers and passwords the client encrypts.
+    server_->formAPI().setDecryptor([](const std::string& hex) { return qmop::rsaDecryptHex(hex); });
     listener_ = std::make_unique<qmop::OperatorListener>(*server_);
     if (listener_->port() == 0) {
       error = "the demonstration operator could not listen on 127.0.0.1";
