@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "host/quillmere_host.h"
-#include "host/stand_in_delegate.h"
+#include "src/app/app_delegate.h"
 #include "platform/foundation/paths.h"
 
 namespace quillmere {
@@ -37,7 +37,7 @@ class HostRunTest : public ::testing::Test {
 
   static Run run(const std::string& steps, const HostOptions& o) {
     std::istringstream script(steps);
-    Host host(o, [] { return std::make_shared<StandInDelegate>(); });
+    Host host(o, [] { return std::make_shared<AppDelegate>(); });
     ::testing::internal::CaptureStderr();
     Run result;
     result.status = host.run(script);
