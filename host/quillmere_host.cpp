@@ -58,6 +58,8 @@ namespace {
 constexpr double kReplyTimeout = 15;
 // Enough rounds of replies and animations for any chain the screens start.
 constexpr int kSettleRounds = 200;
+// Clock seconds the application is given to finish what is on screen before it ends.
+constexpr double kClosingTime = 10;
 // How far a swipe's finger travels.
 constexpr double kSwipeDistance = 160;
 
@@ -318,6 +320,9 @@ std::string Host::launch(const std::string& mode) {
 
 void Host::shutDownApplication() {
   if (launched_) {
+    // Toasts and indicators still up end on the clock, and with them what they hold.
+    clock_->advance(kClosingTime);
+    settle();
     ui::Application::sharedApplication()->terminate();
     settle();
   }
