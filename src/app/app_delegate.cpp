@@ -80,7 +80,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, co
       });
   window_->setBackgroundColor(gfx::Color::whiteColor());
   window_->makeKeyAndVisible();
-  QMKaloEntry::registerApp(kKaloAppId);
+  KLApi::registerApp(std::string(kKaloAppId));
   QMAnalytics::startWithAppkey(kAnalyticsAppKey);
   GRVHTTPManager::shareInstance()->setReachabilityStatusChangeBlock([](int) {});
   return true;
@@ -98,8 +98,8 @@ void AppDelegate::onMethod(const std::string& method, const ns::Dictionary& resp
   auto appId = textOf(answer, "app_id");
   auto userId = textOf(answer, "user_id");
   auto channelId = textOf(answer, "channel_id");
-  const ns::Value* errorCode = answer.find("error_code");
-  if (errorCode && ns::intValue(*errorCode) == 0) {
+  // Read as the platform reads numbers: an absent code counts as 0.
+  if (ns::intValue(answer.get("error_code")) == 0) {
     appId_ = appId;
     channelId_ = channelId;
     userId_ = userId;
@@ -194,7 +194,7 @@ bool AppDelegate::openURL(ui::Application&, const std::string& url, const std::s
 
 bool AppDelegate::handleOpenURL(const std::string& url) {
   if (QMPemoEntry::canHandleOpenURL(url)) return QMPemoEntry::handleOpenURL(url);
-  if (startsWith(url, kKaloAppId)) return QMKaloEntry::handleOpenURL(url, self());
+  if (startsWith(url, kKaloAppId)) return KLApi::handleOpenURL(url, self());
   if (startsWith(url, kPemoURLPrefix)) return QMPemoEntry::handleShareAnswerURL(url, self());
   if (startsWith(url, std::string("sy") + kSayoAppKey)) return SayoSDK::handleOpenURL(url, self());
   return false;

@@ -18,6 +18,7 @@
 #include "platform/ui/responder.h"
 #include "platform/ui/window.h"
 #include "src/global/qm_push_identity.h"
+#include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/push/cpush.h"
 #include "src/sdk/sayo/sayo_sdk.h"
 
@@ -25,6 +26,7 @@ class AppDelegate : public ui::Responder,
                     public ui::ApplicationDelegate,
                     public cpush::CPushDelegate,
                     public SayoSDKDelegate,
+                    public KLApiDelegate,
                     public QMPushIdentity {
   NS_DECLARE_CLASS(AppDelegate)
 
@@ -59,6 +61,9 @@ class AppDelegate : public ui::Responder,
   // --- Share answers
   void didReceiveSayoRequest(const std::shared_ptr<SYBaseRequest>& /*request*/) override {}
   void didReceiveSayoResponse(const std::shared_ptr<SYBaseResponse>& response) override;
+  // Kalo's answers; requests from Kalo are not taken.
+  bool responds(KLApiDelegate::Selector selector) const override { return selector == KLApiDelegate::Selector::OnResp; }
+  void onResp(const std::shared_ptr<BaseResp>& response) override { onResp(std::static_pointer_cast<ns::Object>(response)); }
   // Kalo's and the Pemo share interface's answers alike.
   void onResp(const std::shared_ptr<ns::Object>& response);
   void rezidarDidNotLogin(bool /*cancelled*/) {}

@@ -9,7 +9,9 @@
 #include "src/api/zarn_reading.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
+#include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
+#include "tests/support/fake_kalo_app.h"
 #include "src/sdk/sayo/sy_requests.h"
 #include "src/uikit/bs_bottom_sheet.h"
 #include "src/util/base64.h"
@@ -34,6 +36,7 @@ struct Heard {
 };
 
 using AppDelegateTest = LaunchTest;
+using qmtest::FakeKaloApp;
 
 // --- Launch
 
@@ -59,7 +62,7 @@ TEST_F(AppDelegateTest, LaunchWithoutATokenPutsTheWelcomeScreenOverTheHomePageWi
   EXPECT_EQ(application().keyWindow(), delegate_->window());
   EXPECT_EQ(SayoSDK::registeredAppKey(), std::optional<std::string>("418305927"));
   EXPECT_TRUE(SayoSDK::isDebugMode());
-  EXPECT_EQ(QMKaloEntry::registeredAppId(), std::optional<std::string>("kl3d9f0c2a71b84e56"));
+  EXPECT_EQ(KLApi::registeredAppID(), std::optional<std::string>("kl3d9f0c2a71b84e56"));
   EXPECT_EQ(QMAnalytics::startedKey(), std::optional<std::string>("4f1a7c2e9b0d58e63a1c4b7d"));
   auto bar = ui::NavigationBar::appearance().backgroundImage(ui::BarMetrics::Default);
   ASSERT_TRUE(bar) << "the generator draws navigationbar_background.png";
@@ -281,23 +284,21 @@ TEST_F(AppDelegateTest, ReturningToTheForegroundResumesTheUnacceptedBatchesAndAs
 
 TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
   launch();
-  QMKaloEntry::setHandlers({.registerApp = nullptr,
-                            .handleOpenURL = [](const std::string&, const std::shared_ptr<ns::Object>&) { return true; }});
   struct Case {
     std::string url;
     bool handled;
-    bool kalo;
     // What the Pemo entry was asked after the facade's own check ("" nothing).
     std::string pemo;
   };
   const Case cases[] = {
       // The facade's own URL never reaches the prefix tests.
-      {"kl3d9f0c2a71b84e56://pemo-own", true, false, "handleOpenURL"},
-      {"kl3d9f0c2a71b84e56://platformId=rezidar&ret=0", true, true, ""},
-      {"rezidar1234://response_from_pemo?source=kl3d9f0c2a71b84e56", false, false, "handleShareAnswerURL"},
+      {"kl3d9f0c2a71b84e56://pemo-own", true, "handleOpenURL"},
+      // The Kalo id wins over "rezidar" further on; with no record on the pasteboard Kalo has no answer.
+      {"kl3d9f0c2a71b84e56://platformId=rezidar&ret=0", false, ""},
+      {"rezidar1234://response_from_pemo?source=kl3d9f0c2a71b84e56", false, "handleShareAnswerURL"},
       // Sayo's own answer: it takes every URL of its callback scheme.
-      {"sy418305927://response?id=none", true, false, ""},
-      {"http://elsewhere.invalid/kl3d9f0c2a71b84e56", false, false, ""},
+      {"sy418305927://response?id=none", true, ""},
+      {"http://elsewhere.invalid/kl3d9f0c2a71b84e56", false, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -305,13 +306,34 @@ TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
     QMPemoEntry::setHandlers(
         {.canHandleOpenURL = [](const std::string& url) { return url.find("pemo-own") != std::string::npos; },
          .handleOpenURL = [](const std::string&) { return true; }});
-    size_t kaloBefore = QMKaloEntry::handledURLs().size();
     EXPECT_EQ(application().receiveOpenURL(c.url, "com.other"), c.handled);
     auto pemoCalls = QMPemoEntry::calls();
     ASSERT_FALSE(pemoCalls.empty());
     EXPECT_EQ(pemoCalls[0].what, "canHandleOpenURL");
     EXPECT_EQ(pemoCalls.size() > 1 ? pemoCalls[1].what : "", c.pemo);
-    EXPECT_EQ(QMKaloEntry::handledURLs().size() > kaloBefore, c.kalo);
+  }
+}
+
+TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
+  launch();
+  FakeKaloApp kalo;
+  for (int result : {0, -2}) {
+    SCOPED_TRACE(result);
+    kalo.setAnswerResult(result);
+    QMAnalytics::resetForTesting();
+    size_t toastsBefore = toasts().size();
+    auto page = KLWebpageObject::object();
+    page->setWebpageUrl("http://share.quillmere.invalid/secret/42.html");
+    auto message = KLMediaMessage::message();
+    message->setTitle("秘密");
+    message->setMediaObject(page);
+    auto request = std::make_shared<SendMessageToKLReq>();
+    request->setMessage(message);
+    ASSERT_TRUE(KLApi::sendReq(request));
+    waitFor([&] { return toasts().size() > toastsBefore; });
+    EXPECT_EQ(toasts().back(), result == 0 ? "分享成功" : "取消分享");
+    EXPECT_EQ(QMAnalytics::recordedEvents(),
+              result == 0 ? std::vector<std::string>{"2350_share_kaloapp_success"} : std::vector<std::string>{});
   }
 }
 
@@ -349,9 +371,9 @@ TEST_F(AppDelegateTest, ShareAnswersToastAndCountSuccesses) {
       {[&] { d->didReceiveSayoResponse(sayo(0)); }, "2400_share_sayoapp_success", "分享成功"},
       {[&] { d->didReceiveSayoResponse(sayo(-1)); }, std::nullopt, "分享失败"},
       {[&] { d->didReceiveSayoResponse(std::make_shared<SYBaseResponse>()); }, std::nullopt, std::nullopt},
-      {[&] { d->onResp(kalo(0)); }, "2350_share_kaloapp_success", "分享成功"},
-      {[&] { d->onResp(kalo(-2)); }, std::nullopt, "取消分享"},
-      {[&] { d->onResp(kalo(-3)); }, std::nullopt, std::nullopt},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(0))); }, "2350_share_kaloapp_success", "分享成功"},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-2))); }, std::nullopt, "取消分享"},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-3))); }, std::nullopt, std::nullopt},
       {[&] { d->onResp(std::make_shared<PemoAnswer>(std::nullopt)); }, "2450_share_pemo_success", "分享成功"},
       {[&] { d->onResp(std::make_shared<PemoAnswer>("没有登录")); }, std::nullopt, "分享失败"},
       {[&] { d->onResp(std::make_shared<QMSecretInfo>()); }, std::nullopt, std::nullopt},

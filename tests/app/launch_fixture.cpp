@@ -1,16 +1,19 @@
 #include "tests/app/launch_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/device/audio_services.h"
 #include "platform/foundation/bundle.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
+#include "platform/ui/pasteboard.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/push/cpush.h"
 #include "src/sdk/push/cpush_statistics_manager.h"
 #include "src/sdk/sayo/sayo_sdk.h"
@@ -27,7 +30,7 @@ void resetShell() {
   dev::resetSystemSoundsForTesting();
   ui::MessageComposeViewController::resetForTesting();
   ui::AlertView::resetForTesting();
-  QMKaloEntry::resetForTesting();
+  KLApi::resetForTesting();
   QMPemoEntry::resetForTesting();
   QMAddressBookEntry::resetForTesting();
   cpush::CPush::resetForTesting();
@@ -53,8 +56,9 @@ void collectSheets(const std::shared_ptr<ui::ViewController>& controller,
 
 }  // namespace
 
-LaunchTest::LaunchTest() {
+LaunchTest::LaunchTest() : pasteboards_(ns::paths::makeTemporaryDirectory("launch-pasteboards")) {
   resetShell();
+  ui::Pasteboard::resetForTesting(pasteboards_);
   // The application's own bundle: its nibs and property lists.
   ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(std::string(QM_SOURCE_DIR) + "/src/resources"));
 }
@@ -65,6 +69,9 @@ LaunchTest::~LaunchTest() {
   delegate_.reset();
   resetShell();
   ns::Bundle::setMainBundle(nullptr);
+  ui::Pasteboard::resetForTesting();
+  std::error_code ignored;
+  std::filesystem::remove_all(pasteboards_, ignored);
 }
 
 void LaunchTest::signIn(int64_t userID) {

@@ -37,6 +37,7 @@ class LaunchTest : public ServiceTest {
 
   static constexpr int64_t kViewer = 5;
 
+  std::string pasteboards_;
   std::shared_ptr<AppDelegate> delegate_;
 };
 
