@@ -29,7 +29,7 @@ std::shared_ptr<ui::Application> application() { return ui::Application::sharedA
 // The authorize view takes the requests the Sayo application cannot authorize; it keeps itself
 // alive while shown.
 void showAuthorizeWebView(const std::shared_ptr<SYAuthorizeRequest>& request) {
-  std::make_shared<SYAuthorizeWebView>(request)->show();
+  SYAuthorizeWebView::initWithAuthorizeRequest(request)->show();
 }
 
 // Whether an object that arrived passes its checks; says which way it went in debug mode. kind is

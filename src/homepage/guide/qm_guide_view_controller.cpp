@@ -1,0 +1,3 @@
+#include "src/homepage/guide/qm_guide_view_controller.h"
+
+NS_DEFINE_CLASS(QMGuideViewController, ui::ViewController)
