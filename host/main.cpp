@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "host/quillmere_host.h"
-#include "host/stand_in_delegate.h"
+#include "src/app/app_delegate.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::cout << quillmere::hostUsage();
     return 0;
   }
-  quillmere::Host host(parse.options, [] { return std::make_shared<quillmere::StandInDelegate>(); });
+  quillmere::Host host(parse.options, [] { return std::make_shared<AppDelegate>(); });
   if (!parse.options.script) return host.run(std::cin);
   std::ifstream script(*parse.options.script);
   if (!script) {

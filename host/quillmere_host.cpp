@@ -6,9 +6,12 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <tuple>
 
 #include "operator/key/operator_key.h"
 #include "operator/operator_listener.h"
+#include "platform/device/address_book.h"
+#include "platform/device/audio_services.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
@@ -21,6 +24,7 @@
 #include "platform/ui/describe.h"
 #include "platform/ui/find.h"
 #include "platform/ui/gesture_recognizers.h"
+#include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/scroll_view.h"
@@ -28,11 +32,17 @@
 #include "platform/ui/text_input.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_server_hosts.h"
+#include "src/global/qm_vendor_entry.h"
+#include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/push/cpush.h"
+#include "src/sdk/push/cpush_statistics_manager.h"
+#include "src/sdk/sayo/sayo_sdk.h"
 #include "src/storage/grv_kvdb.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/transport/grv_http_fetcher_service.h"
 #include "src/transport/grv_http_manager.h"
+#include "src/uikit/gl_side_menu.h"
 
 #ifndef QM_HOST_BUNDLE_DIR
 #define QM_HOST_BUNDLE_DIR "src/resources"
@@ -48,6 +58,8 @@ namespace {
 constexpr double kReplyTimeout = 15;
 // Enough rounds of replies and animations for any chain the screens start.
 constexpr int kSettleRounds = 200;
+// Clock seconds the application is given to finish what is on screen before it ends.
+constexpr double kClosingTime = 10;
 // How far a swipe's finger travels.
 constexpr double kSwipeDistance = 160;
 
@@ -64,6 +76,28 @@ void resetApplicationProcess() {
   ns::NotificationCenter::resetDefaultForTesting();
   ui::Responder::resetForTesting();
   ui::NavigationBar::resetAppearanceForTesting();
+  ui::MessageComposeViewController::resetForTesting();
+  dev::resetSystemSoundsForTesting();
+  GLSideMenu::resetVisibleSidebarForTesting();
+  QMAnalytics::resetForTesting();
+  VovEdavu::resetForTesting();
+  QMKaloEntry::resetForTesting();
+  QMPemoEntry::resetForTesting();
+  QMAddressBookEntry::resetForTesting();
+  cpush::CPush::resetForTesting();
+  cpush::CPushStatisticsManager::resetForTesting();
+  SayoSDK::resetForTesting();
+}
+
+// The screens reach the address book through an entry that forwards to the services object.
+void installServiceEntries() {
+  QMAddressBookEntry::Handlers book;
+  book.authorizationStatus = [] { return static_cast<int32_t>(QMGlobal::shareInstance()->addressBookAuthrizationStatus()); };
+  book.isAllowedToGetContacts = [] { return QMGlobal::shareInstance()->isAllowedToGetContacts(); };
+  book.isAddressBookChange = [] { return QMGlobal::shareInstance()->isAddressBookChange(); };
+  book.setIsAddressBookChange = [](bool changed) { QMGlobal::shareInstance()->setIsAddressBookChange(changed); };
+  book.getAllContactsWithIndex = [](int32_t index) { QMGlobal::shareInstance()->getAllContactsWithIndex(index); };
+  QMAddressBookEntry::setHandlers(book);
 }
 
 bool isIdle() {
@@ -160,6 +194,18 @@ bool Host::start(std::string& error) {
   ns::paths::setHome(options_.home);
   if (!std::getenv("QM_BUNDLE_PATH")) ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(QM_HOST_BUNDLE_DIR));
 
+  // The phone's own address book: device state, kept across launches.
+  dev::FakeAddressBook::resetForTesting();
+  for (const auto& [last, first, phone] : std::vector<std::tuple<const char*, const char*, const char*>>{
+           {"王", "小明", "13912345678"}, {"李", "娜", "13698765432"}, {"张", "伟", "15011112222"},
+           {"陈", "静", "18633334444"}, {"刘", "洋", "13755556666"}}) {
+    dev::Person person;
+    person.lastName = last;
+    person.firstName = first;
+    person.phones = {{dev::kPersonPhoneMobileLabel, phone}};
+    dev::FakeAddressBook::shared().addPerson(person);
+  }
+
   previousClock_ = ns::Clock::current();
   clock_ = std::make_shared<ns::ManualClock>(std::floor(ns::RealClock().now()));
   ns::Clock::install(clock_);
@@ -182,6 +228,7 @@ bool Host::start(std::string& error) {
   hosts.mrpEndpoint = options_.mrpEndpoint.value_or(embedded);
   hosts.formAPIBase = options_.formAPIBase.value_or(embedded);
   hosts.storageHosts = options_.storageHosts.empty() ? std::vector<std::string>{embedded} : options_.storageHosts;
+  hosts.shareSiteBase = options_.shareSiteBase.value_or(embedded);
   QMServerHosts::set(hosts);
   return true;
 }
@@ -192,6 +239,7 @@ void Host::finish() {
   if (listener_) listener_->stop();
   QMServerHosts::reset();
   ns::Bundle::setMainBundle(nullptr);
+  dev::FakeAddressBook::resetForTesting();
   ns::Clock::install(previousClock_ && previousClock_->isManual() ? previousClock_ : nullptr);
   ns::paths::setHome(previousHome_);
   clock_.reset();
@@ -251,10 +299,15 @@ std::string Host::launch(const std::string& mode) {
   if (mode == "signed-in") {
     store->setObjectForever(ns::Value("quillmere-demo-" + std::to_string(world_->userID)), kFetchToken);
     store->setObjectForever(ns::Value(std::to_string(world_->userID)), kUserID);
+    // Whoever signed in on an earlier run was asked for the address book then, and allowed it.
+    auto& book = dev::FakeAddressBook::shared();
+    if (book.authorizationStatus() == dev::AuthorizationStatus::NotDetermined)
+      book.setAuthorizationStatus(dev::AuthorizationStatus::Authorized);
   } else if (mode == "signed-out") {
     store->removeObjectForKey(kFetchToken);
     store->removeObjectForKey(kUserID);
   }
+  installServiceEntries();
   delegate_ = makeDelegate_();
   auto application = ui::Application::sharedApplication();
   application->setDelegate(delegate_);
@@ -267,6 +320,9 @@ std::string Host::launch(const std::string& mode) {
 
 void Host::shutDownApplication() {
   if (launched_) {
+    // Toasts and indicators still up end on the clock, and with them what they hold.
+    clock_->advance(kClosingTime);
+    settle();
     ui::Application::sharedApplication()->terminate();
     settle();
   }

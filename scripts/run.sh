@@ -11,7 +11,7 @@ build=${QM_RUN_BUILD_DIR:-build-release}
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_TESTS=OFF -DQM_BENCH=OFF "${launcher[@]}" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target quillmere
+cmake --build "$build" -j "${QM_JOBS:-$(nproc)}" --target quillmere
 
 mkdir -p out
 rm -f out/*.png out/*.txt out/index.html
