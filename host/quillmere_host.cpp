@@ -34,6 +34,7 @@
 #include "src/global/qm_server_hosts.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/push/cpush.h"
 #include "src/sdk/push/cpush_statistics_manager.h"
 #include "src/sdk/sayo/sayo_sdk.h"
@@ -81,7 +82,7 @@ void resetApplicationProcess() {
   GLSideMenu::resetVisibleSidebarForTesting();
   QMAnalytics::resetForTesting();
   VovEdavu::resetForTesting();
-  QMKaloEntry::resetForTesting();
+  KLApi::resetForTesting();
   QMPemoEntry::resetForTesting();
   QMAddressBookEntry::resetForTesting();
   cpush::CPush::resetForTesting();
