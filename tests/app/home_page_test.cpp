@@ -164,9 +164,21 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
 }
 
 TEST_F(HomePageTest, AReloadNotificationReloadsBothFeeds) {
+  auto listTypes = [&] {
+    std::vector<int32_t> kinds;
+    for (const auto& call : server().callsOf("getSecretList")) {
+      auto packet = MrpPacket::packet();
+      auto request = packet->fromData(call.body) ? packet->getObjectAttr<ZARNSecretListReq>("tReq") : nullptr;
+      if (request) kinds.push_back(request->tbe_iType());
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+  };
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 1}));
   ns::NotificationCenter::defaultCenter().postNotificationName("kHomeReloadNotification");
-  EXPECT_EQ(home()->allSecretController()->reloads(), 1);
-  EXPECT_EQ(home()->friendSecretController()->reloads(), 1);
+  settle();
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_TRUE(home()->allSecretController()->refreshControl()->isRefreshing());
 }
 
 // --- Side menu
