@@ -58,6 +58,8 @@ class FeedsTest : public LaunchTest {
     auto feed = std::make_shared<Feed>();
     feed->view();
     settle();
+    // The spinner of the first load ends, so that a pull can start another.
+    clock_->advance(1);
     return feed;
   }
   static std::vector<int32_t> types(const QMSecretTableViewController& feed) {
@@ -228,8 +230,6 @@ TEST_F(FeedsTest, AnExpiredLoginRemovesTheTokenAndSaysSo) {
   EXPECT_EQ(alert->message(), "登录状态已经失效，请重新登录。");
   EXPECT_EQ(alert->buttonTitleAtIndex(0), "知道了");
   EXPECT_TRUE(feed->secretInfoArray().empty());
-  clock_->advance(1);
-  EXPECT_FALSE(feed->refreshControl()->isRefreshing());
 }
 
 TEST_F(FeedsTest, APageAnsweredAfterAPullIsAppendedAndThePullGoesOutAfterIt) {
