@@ -29,7 +29,8 @@ constexpr Backdrop kBackdrops[15] = {
 // A soft picture: the gradient, a glow and a few quiet circles placed by the number.
 void backdrop(gfx::Context& c, gfx::Size s, int number) {
   const Backdrop& b = kBackdrops[number - 1];
-  c.drawLinearGradient(gfx::Gradient::between(hex(b.top), hex(b.bottom)), {0, 0}, {s.width * 0.3, s.height}, 0);
+  // Top to bottom, so the gradient covers every point of the picture.
+  c.drawLinearGradient(gfx::Gradient::between(hex(b.top), hex(b.bottom)), {0, 0}, {0, s.height}, 0);
   const double gx = s.width * (0.2 + 0.06 * (number % 11));
   const double gy = s.height * (0.15 + 0.04 * (number % 7));
   c.drawRadialGradient(gfx::Gradient::between(hex(b.glow, 0.55), hex(b.glow, 0)), {gx, gy}, 0, {gx, gy},
