@@ -49,7 +49,7 @@ std::shared_ptr<QMDatabaseOperator> store() { return QMDatabaseOperator::default
 
 }  // namespace
 
-QMSecretTableViewController::QMSecretTableViewController(std::string /*nibName*/, Traits traits)
+QMSecretTableViewController::QMSecretTableViewController(Traits traits)
     : ui::TableViewController(ui::TableViewStyle::Plain), traits_(traits) {}
 
 // --- Loading the view
@@ -335,7 +335,7 @@ void QMSecretTableViewController::deleteSecretWithIndexPath(const ui::IndexPath&
 // --- All secrets
 
 QMAllSecretTableViewController::QMAllSecretTableViewController()
-    : QMSecretTableViewController(kNibName, {0, kHomePageCache, kHomePageBeginIDCache, kHomePageLockNumCache}) {}
+    : QMSecretTableViewController({0, kHomePageCache, kHomePageBeginIDCache, kHomePageLockNumCache}) {}
 
 void QMAllSecretTableViewController::viewDidLoad() {
   std::weak_ptr<QMAllSecretTableViewController> weak =
@@ -440,8 +440,7 @@ bool QMAllSecretTableViewController::ignoresTapAt(const ui::IndexPath& indexPath
 // --- Friends' secrets
 
 QMFriendSecretTableViewController::QMFriendSecretTableViewController()
-    : QMSecretTableViewController(kNibName,
-                                  {1, kFriendSecretsCacheKey, kFriendSecretsBeginIDKey, kFriendSecretsLockedNumKey}) {}
+    : QMSecretTableViewController({1, kFriendSecretsCacheKey, kFriendSecretsBeginIDKey, kFriendSecretsLockedNumKey}) {}
 
 void QMFriendSecretTableViewController::afterNextBeginID() { removeFirstGuideItem(); }
 

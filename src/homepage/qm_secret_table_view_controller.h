@@ -46,7 +46,7 @@ class QMSecretTableViewController : public ui::TableViewController {
     const char* lockedNumKey = "";
   };
 
-  QMSecretTableViewController(std::string nibName, Traits traits);
+  explicit QMSecretTableViewController(Traits traits);
 
   // --- State (readable by the screens and tests)
   const std::vector<std::shared_ptr<QMSecretInfo>>& secretInfoArray() const { return secretInfoArray_; }
@@ -97,7 +97,7 @@ class QMSecretTableViewController : public ui::TableViewController {
   virtual void afterReload() {}
   // After every reply, whatever it was.
   virtual void afterAnyReply() {}
-  // Whether the row (a guide item) is shown by this feed.
+  // The cell of a guide-item row; none leaves the row a blank cell.
   virtual std::shared_ptr<ui::TableViewCell> guideItemCell(ui::TableView& tableView, const ui::IndexPath& indexPath);
   // The controller the unlock row shares from.
   virtual std::shared_ptr<ui::ViewController> unlockRowController();
@@ -110,7 +110,6 @@ class QMSecretTableViewController : public ui::TableViewController {
   // Removes the first row of kind 3, if any; whether one went.
   bool removeFirstGuideItem();
   void setFooterText(const char* text);
-  std::shared_ptr<ui::RefreshControl> refresher() const { return refreshControl(); }
 
   std::vector<std::shared_ptr<QMSecretInfo>> secretInfoArray_;
   int64_t nextBeginID_ = -1;
@@ -132,7 +131,6 @@ class QMSecretTableViewController : public ui::TableViewController {
 class QMAllSecretTableViewController : public QMSecretTableViewController {
   NS_DECLARE_CLASS(QMAllSecretTableViewController)
  public:
-  static constexpr const char* kNibName = "QMAllSecretTableViewController";
   static constexpr uint64_t kNoGuideIndex = std::numeric_limits<uint64_t>::max();
   QMAllSecretTableViewController();
 
@@ -169,7 +167,6 @@ class QMAllSecretTableViewController : public QMSecretTableViewController {
 class QMFriendSecretTableViewController : public QMSecretTableViewController {
   NS_DECLARE_CLASS(QMFriendSecretTableViewController)
  public:
-  static constexpr const char* kNibName = "QMFriendSecretTableViewController";
   QMFriendSecretTableViewController();
 
  protected:
