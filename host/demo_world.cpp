@@ -120,6 +120,8 @@ DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& picture
     guides.push_back(guide);
   }
   server.setGuides(guides);
+  // Friends' secrets the reader cannot see yet: the feed says how many.
+  server.setLockCount(4);
   return world;
 }
 

@@ -204,6 +204,7 @@ std::shared_ptr<MrpObject> OperatorServer::serveZarn(const std::string& func, co
     for (const Secret* secret : rows) wire.push_back(wireSecret(*secret, viewer));
     reply->setTbe_vSecrets(wire);
     reply->setTbe_lNextBeginId(next);
+    reply->setTbe_iLockCount(lockCount_);
     return reply;
   }
   if (func == "getSecretContent") {
@@ -511,6 +512,11 @@ int64_t OperatorServer::addNotification(Notification notification) {
   notification.id = nextID_++;
   notifications_.push_back(notification);
   return notification.id;
+}
+
+void OperatorServer::setLockCount(int32_t count) {
+  std::lock_guard lock(mutex_);
+  lockCount_ = count;
 }
 
 void OperatorServer::setGuides(std::vector<Secret> guides) {

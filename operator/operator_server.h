@@ -139,6 +139,8 @@ class OperatorServer {
   std::vector<Notification> notifications() const;
   // Adds a notification for userID; its id.
   int64_t addNotification(Notification notification);
+  // The count of friends' secrets the secret list says are hidden from the reader.
+  void setLockCount(int32_t count);
   // The guide items getSystemList answers with.
   void setGuides(std::vector<Secret> guides);
   // The upgrade part of the launch replies and the reply of "doUpgrade".
@@ -190,6 +192,7 @@ class OperatorServer {
   int64_t nextID_ = 1001;
   FormAPI forms_;
   PictureStorage storage_;
+  int32_t lockCount_ = 0;
 };
 
 }  // namespace qmop

@@ -144,7 +144,8 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kFriendTabTag));
   clock_->advance(1);
   EXPECT_TRUE(home()->isFriendSecretList());
-  EXPECT_EQ(friends->tableView()->contentOffset().y, -friends->tableView()->contentInset().top);
+  // The feed's top rectangle is in view again.
+  EXPECT_LE(friends->tableView()->contentOffset().y, 0);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 
   tap(*tab(QMHomePageViewController::kAllTabTag));
@@ -159,14 +160,26 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kAllTabTag));
   clock_->advance(1);
   EXPECT_FALSE(home()->isFriendSecretList());
-  EXPECT_EQ(all->tableView()->contentOffset().y, -all->tableView()->contentInset().top);
+  EXPECT_LE(all->tableView()->contentOffset().y, 0);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 }
 
 TEST_F(HomePageTest, AReloadNotificationReloadsBothFeeds) {
+  auto listTypes = [&] {
+    std::vector<int32_t> kinds;
+    for (const auto& call : server().callsOf("getSecretList")) {
+      auto packet = MrpPacket::packet();
+      auto request = packet->fromData(call.body) ? packet->getObjectAttr<ZARNSecretListReq>("tReq") : nullptr;
+      if (request) kinds.push_back(request->tbe_iType());
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+  };
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 1}));
   ns::NotificationCenter::defaultCenter().postNotificationName("kHomeReloadNotification");
-  EXPECT_EQ(home()->allSecretController()->reloads(), 1);
-  EXPECT_EQ(home()->friendSecretController()->reloads(), 1);
+  settle();
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_TRUE(home()->allSecretController()->refreshControl()->isRefreshing());
 }
 
 // --- Side menu

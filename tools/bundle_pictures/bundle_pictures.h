@@ -19,6 +19,8 @@ struct Picture {
 
 // The launch and home-page pictures.
 std::vector<Picture> launchPictures();
+// The feeds' pictures.
+std::vector<Picture> feedPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
