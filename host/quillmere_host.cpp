@@ -84,21 +84,9 @@ void resetApplicationProcess() {
   VovEdavu::resetForTesting();
   KLApi::resetForTesting();
   QMPemoEntry::resetForTesting();
-  QMAddressBookEntry::resetForTesting();
   cpush::CPush::resetForTesting();
   cpush::CPushStatisticsManager::resetForTesting();
   SayoSDK::resetForTesting();
-}
-
-// The screens reach the address book through an entry that forwards to the services object.
-void installServiceEntries() {
-  QMAddressBookEntry::Handlers book;
-  book.authorizationStatus = [] { return static_cast<int32_t>(QMGlobal::shareInstance()->addressBookAuthrizationStatus()); };
-  book.isAllowedToGetContacts = [] { return QMGlobal::shareInstance()->isAllowedToGetContacts(); };
-  book.isAddressBookChange = [] { return QMGlobal::shareInstance()->isAddressBookChange(); };
-  book.setIsAddressBookChange = [](bool changed) { QMGlobal::shareInstance()->setIsAddressBookChange(changed); };
-  book.getAllContactsWithIndex = [](int32_t index) { QMGlobal::shareInstance()->getAllContactsWithIndex(index); };
-  QMAddressBookEntry::setHandlers(book);
 }
 
 bool isIdle() {
@@ -308,7 +296,6 @@ std::string Host::launch(const std::string& mode) {
     store->removeObjectForKey(kFetchToken);
     store->removeObjectForKey(kUserID);
   }
-  installServiceEntries();
   delegate_ = makeDelegate_();
   auto application = ui::Application::sharedApplication();
   application->setDelegate(delegate_);
