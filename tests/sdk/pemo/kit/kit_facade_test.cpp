@@ -8,6 +8,8 @@
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/paths.h"
+#include "platform/foundation/url.h"
+#include "platform/foundation/url_request.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/security/keychain.h"
 #include "platform/ui/application.h"
@@ -155,6 +157,32 @@ TEST_F(KitFacadeTest, ScriptOpensANativeWindowWithUrlAndTitle) {
   EXPECT_EQ(facade->rzJSUiKit()->webViewKit()->requestUrl(), "http://example.invalid/p");
   EXPECT_EQ(facade->rzJSUiKit()->webViewKit()->webTitle(), "Title");
   EXPECT_FALSE(facade->openNativeWebView(std::nullopt, "t"));
+
+  // The package decides which pages the window may load; the URL reaches it as a literal.
+  auto& kit = *facade->rzJSUiKit()->webViewKit();
+  struct Case {
+    const char* url;
+    bool allowed;
+  };
+  for (const Case& c : {Case{"http://example.invalid/next", true}, Case{"file:///etc/passwd", false},
+                        Case{"x:'+alert(1)+'", false}}) {
+    const auto url = ns::URL::URLWithString(c.url);
+    ASSERT_TRUE(url) << c.url;
+    EXPECT_EQ(facade->webViewKitShouldStartLoadWithRequest(kit, ns::URLRequest(*url), ui::WebViewNavigationType::Other),
+              c.allowed)
+        << c.url;
+  }
+  EXPECT_TRUE(facade->webView()->alerts().empty());
+}
+
+TEST_F(KitFacadeTest, URLNativesRefuseTextThatIsNotUTF8) {
+  auto facade = start();
+  EXPECT_EQ(facade->jsCallHandleOpenURLByOAuth(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2F%FF"}}), "NO");
+  EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "%C3"}}), "NO");
+  EXPECT_TRUE(OpenApi::processedMessages().empty());
+  EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2Frdapp%2Fa+b"}}), "NO");
+  ASSERT_EQ(OpenApi::processedMessages().size(), 1u);
+  EXPECT_EQ(OpenApi::processedMessages()[0], "rezidar100://rdapp/a b") << "'+' is a blank, then escapes go";
 }
 
 TEST_F(KitFacadeTest, SessionValuesRoundTripThroughTheScriptAsLiterals) {
