@@ -67,6 +67,21 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   void setSessionDelegate(const std::shared_ptr<RezidarSessionDelegate>& delegate);
   const std::string& appId() const { return appId_; }
 
+  // Plain properties the login and dialog pages fill.
+  const std::optional<std::string>& localAppId() const { return localAppId_; }
+  void setLocalAppId(std::optional<std::string> id) { localAppId_ = std::move(id); }
+  const std::optional<std::string>& redirectURI() const { return redirectURI_; }
+  void setRedirectURI(std::optional<std::string> uri) { redirectURI_ = std::move(uri); }
+  const std::vector<std::string>& permissions() const { return permissions_; }
+  void setPermissions(std::vector<std::string> permissions) { permissions_ = std::move(permissions); }
+  const std::optional<std::string>& userNick() const { return userNick_; }
+  void setUserNick(std::optional<std::string> nick) { userNick_ = std::move(nick); }
+  bool userGetUserInfo() const { return userGetUserInfo_; }
+  void setUserGetUserInfo(bool value) { userGetUserInfo_ = value; }
+  const std::optional<std::string>& encryToken() const { return encryToken_; }
+  const std::shared_ptr<RZUiKit>& rzUiKit() const { return rzUiKit_; }
+  void setRzUiKit(std::shared_ptr<RZUiKit> kit) { rzUiKit_ = std::move(kit); }
+
   // The script hand-over of a login result URL: whether the script took it.
   bool handleOpenURL(const std::string& url);
   bool oldCanhandleOpenURL(const std::string& url) const;
@@ -124,5 +139,12 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   std::shared_ptr<JsUpdateManager> jsUpdateManager_;
   std::shared_ptr<RZLoginViewKit> loginViewKit_;
   std::shared_ptr<RZUiKit> rzJSUiKit_;
+  std::shared_ptr<RZUiKit> rzUiKit_;
+  std::optional<std::string> localAppId_;
+  std::optional<std::string> redirectURI_;
+  std::vector<std::string> permissions_;
+  std::optional<std::string> userNick_;
+  bool userGetUserInfo_ = false;
+  std::optional<std::string> encryToken_;
   std::vector<std::string> pendingNativeCalls_;
 };

@@ -259,7 +259,35 @@ TEST_F(KitFacadeTest, TablesOfTheURLNatives) {
     EXPECT_EQ(OpenApi::isAppVersion(ns::Dictionary{{"a", "nothing://"}, {"b", "mpemo://x"}}),
               c.pemo == 2 ? "true" : "false");
   }
+  OpenApi::registerApp("100");
   EXPECT_TRUE(OpenApi::openREdov());
+  EXPECT_EQ(ui::ApplicationRegistry::shared().openedURLs().back().url, "mredovopensdk://rdapp/rezidar100/");
+}
+
+TEST_F(KitFacadeTest, TheScriptReadsTheApplicationThroughOpenapi) {
+  auto full = std::make_shared<FullDelegate>();
+  auto facade = RezidarOAuth::initWithAppId("100", full);
+  installPeer("com.example.pemo", {"mpemo"});
+  struct Case {
+    const char* script;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"openapi.getAppName(JSON.stringify({}))", "Host"},
+      {"String(openapi.isSupportPastboard(JSON.stringify({url: 'mpemo://x'})))", "true"},
+      {"String(openapi.isSupportPastboard(JSON.stringify({url: 'nothing://x'})))", "false"},
+      {"openApi.isAppVersion(JSON.stringify({a: 'nothing://', b: 'mpemo://x'}))", "true"},
+      {"openapi.openURL(JSON.stringify({url: 'mpemo://open'}))", "true"},
+      {"openapi.openURL(JSON.stringify({url: 'nothing://open'}))", "false"},
+      {"openApi.handleOpenUrlJudge(JSON.stringify({urlStr: 'http://x/'}))", "YES"},
+      {"openApi.handleOpenUrlJudge(JSON.stringify({urlStr: 'rezidar100.redov://kDidoreReqContent/"
+       "kRezidarReqContent?kPastboardName=n&kPastboardType=t'}))",
+       "NO"},
+      {"String(sdk_reportUtils.reportData())", "true"},
+      {"String(RezidarDataMgr.removeAllObject())", "true"},
+      {"String(openapi.getJSVersion() !== null)", "true"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(run(c.script), c.answer) << c.script;
 }
 
 TEST_F(KitFacadeTest, WithoutAPackageTheScriptIsSilentButExchangesStillRoute) {
