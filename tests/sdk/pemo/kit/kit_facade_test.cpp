@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/paths.h"
@@ -29,6 +31,12 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kExchangeScheme = "rezidar100.redov";
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return "<missing " + path.string() + ">";
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 // The share sheet's view: exactly the four callbacks it implements.
 class SheetDelegate : public RezidarSessionDelegate {
@@ -146,7 +154,10 @@ TEST_F(KitFacadeTest, StartUpRegistersTheAppWithTheShareInterface) {
   EXPECT_EQ(PemoApi::calls()[1].selector, "registerPluginWithId:");
   EXPECT_EQ(OpenApi::appSchema(), "rezidar100393033");
   EXPECT_EQ(facade->getBundleJsPaths().size(), 3u);
-  for (const std::string& path : facade->getBundleJsPaths()) EXPECT_TRUE(fs::exists(path)) << path;
+  for (const std::string& path : facade->getBundleJsPaths()) {
+    const std::string source = std::string(QM_SCRIPT_PACKAGE_DIR) + "/js/" + fs::path(path).filename().string();
+    EXPECT_EQ(readFile(path), readFile(source)) << "run tools/make_pemo_package.sh after changing " << source;
+  }
 }
 
 TEST_F(KitFacadeTest, ScriptOpensANativeWindowWithUrlAndTitle) {
