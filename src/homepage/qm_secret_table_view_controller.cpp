@@ -33,7 +33,6 @@ constexpr double kSpecialRowHeight = 320;
 constexpr double kSpinnerEndDelay = 1;
 // The pull position a reload scrolls to.
 constexpr double kPullOffset = -70;
-constexpr int32_t kAddressAccessGranted = 3;
 constexpr const char* kLoadingText = "加载中...";
 constexpr const char* kListEndText = "没有更多可加载";
 
@@ -170,7 +169,7 @@ void QMSecretTableViewController::mergeRows(int64_t requestBeginID, int64_t next
   if (requestBeginID == -1 && !rows.empty()) {
     secretInfoArray_ = rows;
     if (rows.size() >= 4) {
-      const bool granted = QMAddressBookEntry::addressBookAuthrizationStatus() == kAddressAccessGranted;
+      const bool granted = QMGlobal::shareInstance()->addressBookAuthrizationStatus() == dev::AuthorizationStatus::Authorized;
       if (!granted)
         secretInfoArray_.insert(secretInfoArray_.begin() + 2, specialRow(kAddressBookRowType));
       else if (lockCount >= 1)

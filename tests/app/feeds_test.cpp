@@ -34,11 +34,7 @@ class FeedsTest : public LaunchTest {
     setAccess(kAccessDenied);
   }
 
-  static void setAccess(int32_t status) {
-    QMAddressBookEntry::Handlers handlers;
-    handlers.authorizationStatus = [status] { return status; };
-    QMAddressBookEntry::setHandlers(handlers);
-  }
+  static void setAccess(int32_t status) { fillAddressBook(static_cast<dev::AuthorizationStatus>(status), 0); }
   // Secrets by others, oldest first; the ids, oldest first.
   std::vector<int64_t> addSecrets(int count, int32_t relation = 0, const std::string& city = {}) {
     std::vector<int64_t> ids;
