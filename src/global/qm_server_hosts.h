@@ -15,6 +15,8 @@ struct QMServerHosts {
   std::vector<std::string> storageHosts = {"http://img1.quillmere.invalid", "http://img2.quillmere.invalid",
                                            "http://img3.quillmere.invalid", "http://img4.quillmere.invalid",
                                            "http://img5.quillmere.invalid"};
+  // The share site ("/secret/…", "/gsecret/…", "/d.html", "/wap/index.html"), without a trailing "/".
+  std::string shareSiteBase = "http://share.quillmere.invalid";
 
   // Host number n (from 1); counted round when fewer hosts are configured, "" when none.
   std::string storageHost(int n) const;

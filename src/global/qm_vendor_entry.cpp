@@ -1,0 +1,275 @@
+#include "src/global/qm_vendor_entry.h"
+
+#include <mutex>
+
+namespace {
+
+// One lock for all entries: they are asked rarely and never from a handler.
+std::mutex& entryMutex() {
+  static std::mutex* mutex = new std::mutex;
+  return *mutex;
+}
+
+struct AnalyticsState {
+  QMAnalytics::Sink sink;
+  std::vector<std::string> events;
+  std::optional<std::string> key;
+};
+AnalyticsState& analytics() {
+  static AnalyticsState* state = new AnalyticsState;
+  return *state;
+}
+
+struct KaloState {
+  QMKaloEntry::Handlers handlers;
+  std::optional<std::string> appId;
+  std::vector<std::string> urls;
+};
+KaloState& kalo() {
+  static KaloState* state = new KaloState;
+  return *state;
+}
+
+struct PemoState {
+  QMPemoEntry::Handlers handlers;
+  std::vector<QMPemoEntry::Call> calls;
+};
+PemoState& pemo() {
+  static PemoState* state = new PemoState;
+  return *state;
+}
+
+struct AddressBookState {
+  QMAddressBookEntry::Handlers handlers;
+  bool changed = false;
+  std::vector<int32_t> indices;
+};
+AddressBookState& addressBook() {
+  static AddressBookState* state = new AddressBookState;
+  return *state;
+}
+
+// Copies a handler out under the lock, so it runs without it.
+template <typename State, typename Handler>
+Handler handlerOf(State& state, Handler State::*member) {
+  std::lock_guard lock(entryMutex());
+  return state.*member;
+}
+
+}  // namespace
+
+// --- QMAnalytics
+
+void QMAnalytics::startWithAppkey(const std::string& appKey) {
+  std::function<void(const std::string&)> start;
+  {
+    std::lock_guard lock(entryMutex());
+    analytics().key = appKey;
+    start = analytics().sink.startWithAppkey;
+  }
+  if (start) start(appKey);
+}
+
+void QMAnalytics::event(const std::string& eventId) {
+  std::function<void(const std::string&)> forward;
+  {
+    std::lock_guard lock(entryMutex());
+    analytics().events.push_back(eventId);
+    forward = analytics().sink.event;
+  }
+  if (forward) forward(eventId);
+}
+
+void QMAnalytics::setSink(Sink sink) {
+  std::lock_guard lock(entryMutex());
+  analytics().sink = std::move(sink);
+}
+
+std::vector<std::string> QMAnalytics::recordedEvents() {
+  std::lock_guard lock(entryMutex());
+  return analytics().events;
+}
+
+std::optional<std::string> QMAnalytics::startedKey() {
+  std::lock_guard lock(entryMutex());
+  return analytics().key;
+}
+
+void QMAnalytics::resetForTesting() {
+  std::lock_guard lock(entryMutex());
+  analytics() = {};
+}
+
+// --- QMKaloEntry
+
+void QMKaloEntry::registerApp(const std::string& appId) {
+  std::function<void(const std::string&)> forward;
+  {
+    std::lock_guard lock(entryMutex());
+    kalo().appId = appId;
+    forward = kalo().handlers.registerApp;
+  }
+  if (forward) forward(appId);
+}
+
+bool QMKaloEntry::handleOpenURL(const std::string& url, const std::shared_ptr<ns::Object>& delegate) {
+  decltype(Handlers::handleOpenURL) forward;
+  {
+    std::lock_guard lock(entryMutex());
+    kalo().urls.push_back(url);
+    forward = kalo().handlers.handleOpenURL;
+  }
+  return forward ? forward(url, delegate) : false;
+}
+
+void QMKaloEntry::setHandlers(Handlers handlers) {
+  std::lock_guard lock(entryMutex());
+  kalo().handlers = std::move(handlers);
+}
+
+std::optional<std::string> QMKaloEntry::registeredAppId() {
+  std::lock_guard lock(entryMutex());
+  return kalo().appId;
+}
+
+std::vector<std::string> QMKaloEntry::handledURLs() {
+  std::lock_guard lock(entryMutex());
+  return kalo().urls;
+}
+
+void QMKaloEntry::resetForTesting() {
+  std::lock_guard lock(entryMutex());
+  kalo() = {};
+}
+
+// --- QMPemoEntry
+
+namespace {
+
+// Records the call and hands back the handler to run outside the lock.
+template <typename Handler>
+Handler recordPemo(const char* what, const std::string& text, const std::shared_ptr<ns::Object>& request,
+                   Handler QMPemoEntry::Handlers::*member) {
+  std::lock_guard lock(entryMutex());
+  pemo().calls.push_back({what, text, request});
+  return pemo().handlers.*member;
+}
+
+}  // namespace
+
+bool QMPemoEntry::canHandleOpenURL(const std::string& url) {
+  auto forward = recordPemo("canHandleOpenURL", url, nullptr, &Handlers::canHandleOpenURL);
+  return forward ? forward(url) : false;
+}
+
+bool QMPemoEntry::handleOpenURL(const std::string& url) {
+  auto forward = recordPemo("handleOpenURL", url, nullptr, &Handlers::handleOpenURL);
+  return forward ? forward(url) : false;
+}
+
+bool QMPemoEntry::handleShareAnswerURL(const std::string& url, const std::shared_ptr<ns::Object>& delegate) {
+  auto forward = recordPemo("handleShareAnswerURL", url, nullptr, &Handlers::handleShareAnswerURL);
+  return forward ? forward(url, delegate) : false;
+}
+
+std::optional<std::optional<std::string>> QMPemoEntry::answerError(const ns::Object& answer) {
+  auto forward = handlerOf(pemo().handlers, &Handlers::answerError);
+  return forward ? forward(answer) : std::nullopt;
+}
+
+bool QMPemoEntry::isPemoInstalled() {
+  auto forward = handlerOf(pemo().handlers, &Handlers::isPemoInstalled);
+  return forward ? forward() : false;
+}
+
+bool QMPemoEntry::isPemoApiSupported() {
+  auto forward = handlerOf(pemo().handlers, &Handlers::isPemoApiSupported);
+  return forward ? forward() : false;
+}
+
+void QMPemoEntry::startFacade(const std::string& appId) {
+  auto forward = recordPemo("startFacade", appId, nullptr, &Handlers::startFacade);
+  if (forward) forward(appId);
+}
+
+int32_t QMPemoEntry::sendReq(const std::shared_ptr<ns::Object>& request) {
+  auto forward = recordPemo("sendReq", {}, request, &Handlers::sendReq);
+  return forward ? forward(request) : -1;
+}
+
+int32_t QMPemoEntry::sendReqToREdov(const std::shared_ptr<ns::Object>& request) {
+  auto forward = recordPemo("sendReqToREdov", {}, request, &Handlers::sendReqToREdov);
+  return forward ? forward(request) : -1;
+}
+
+void QMPemoEntry::setHandlers(Handlers handlers) {
+  std::lock_guard lock(entryMutex());
+  pemo().handlers = std::move(handlers);
+}
+
+std::vector<QMPemoEntry::Call> QMPemoEntry::calls() {
+  std::lock_guard lock(entryMutex());
+  return pemo().calls;
+}
+
+void QMPemoEntry::resetForTesting() {
+  std::lock_guard lock(entryMutex());
+  pemo() = {};
+}
+
+// --- QMAddressBookEntry
+
+int32_t QMAddressBookEntry::addressBookAuthrizationStatus() {
+  auto forward = handlerOf(addressBook().handlers, &Handlers::authorizationStatus);
+  return forward ? forward() : 0;
+}
+
+bool QMAddressBookEntry::isAllowedToGetContacts() {
+  auto forward = handlerOf(addressBook().handlers, &Handlers::isAllowedToGetContacts);
+  return forward ? forward() : false;
+}
+
+bool QMAddressBookEntry::isAddressBookChange() {
+  std::function<bool()> forward;
+  {
+    std::lock_guard lock(entryMutex());
+    forward = addressBook().handlers.isAddressBookChange;
+    if (!forward) return addressBook().changed;
+  }
+  return forward();
+}
+
+void QMAddressBookEntry::setIsAddressBookChange(bool changed) {
+  std::function<void(bool)> forward;
+  {
+    std::lock_guard lock(entryMutex());
+    addressBook().changed = changed;
+    forward = addressBook().handlers.setIsAddressBookChange;
+  }
+  if (forward) forward(changed);
+}
+
+void QMAddressBookEntry::getAllContactsWithIndex(int32_t index) {
+  std::function<void(int32_t)> forward;
+  {
+    std::lock_guard lock(entryMutex());
+    addressBook().indices.push_back(index);
+    forward = addressBook().handlers.getAllContactsWithIndex;
+  }
+  if (forward) forward(index);
+}
+
+void QMAddressBookEntry::setHandlers(Handlers handlers) {
+  std::lock_guard lock(entryMutex());
+  addressBook().handlers = std::move(handlers);
+}
+
+std::vector<int32_t> QMAddressBookEntry::uploadedIndices() {
+  std::lock_guard lock(entryMutex());
+  return addressBook().indices;
+}
+
+void QMAddressBookEntry::resetForTesting() {
+  std::lock_guard lock(entryMutex());
+  addressBook() = {};
+}
