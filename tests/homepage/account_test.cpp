@@ -182,6 +182,16 @@ TEST_F(AccountTest, AMalformedNumberIsRefusedBeforeAnyRequest) {
   EXPECT_TRUE(server().formAPI().formsTo("/code.do").empty());
 }
 
+TEST_F(AccountTest, WithoutNetworkTheNumberStepSaysSoAndStays) {
+  tap("注册");
+  reachability_->setFlags(0u);
+  waitFor([] { return GRVHTTPManager::shareInstance()->reachabilityStatus() == 0; });
+  type("请输入你的手机号码", kPhone);
+  tap("下一步");
+  EXPECT_EQ(toasts().back(), "无法连接网络");
+  EXPECT_TRUE(top<QMSignUpViewController>());
+}
+
 TEST_F(AccountTest, ServerRefusalsShowTheToastsOfTheirCodes) {
   server().formAPI().addAccount("13900139000", "right-pass");
   struct Case {
