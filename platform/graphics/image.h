@@ -94,7 +94,8 @@ class Image {
   // Thread-safe.
   static ImagePtr imageNamed(const std::string& name);
   // Where named pictures are read from: the folder set here, else the environment variable
-  // QM_RESOURCES, else the source tree's src/resources. Setting it forgets the kept pictures.
+  // QM_RESOURCES, else the source tree's src/resources and behind it the pictures the build
+  // draws (tools/bundle_pictures). Setting it forgets the kept pictures.
   static void setResourceDirectory(std::string path);
   static std::string resourceDirectory();
   // Hands the lookup to another owner (the application bundle): given a file name, the bytes

@@ -10,6 +10,10 @@
 #ifndef QM_RESOURCE_DIR
 #define QM_RESOURCE_DIR "src/resources"
 #endif
+// The pictures the build draws (tools/bundle_pictures), looked at after the resources above.
+#ifndef QM_GENERATED_RESOURCE_DIR
+#define QM_GENERATED_RESOURCE_DIR ""
+#endif
 
 namespace gfx {
 
@@ -61,8 +65,13 @@ ImagePtr Image::imageNamed(const std::string& name) {
     base = name.substr(0, dot);
     extension = name.substr(dot);
   }
-  auto read = [&](const std::string& file) {
-    return reader ? reader(file) : readFile(directory + "/" + file);
+  // Only the default folder has the drawn pictures behind it; a folder set by a test stands alone.
+  const bool withDrawn = !reader && directory == QM_RESOURCE_DIR && *QM_GENERATED_RESOURCE_DIR;
+  auto read = [&](const std::string& file) -> std::optional<ns::Data> {
+    if (reader) return reader(file);
+    if (auto bytes = readFile(directory + "/" + file)) return bytes;
+    if (withDrawn) return readFile(std::string(QM_GENERATED_RESOURCE_DIR) + "/" + file);
+    return std::nullopt;
   };
   ImagePtr found;
   for (auto [file, scale] : {std::pair{base + "@2x" + extension, 2.0}, std::pair{base + extension, 1.0}}) {

@@ -1,0 +1,30 @@
+// The bundle's pictures as drawing code, one table a screen issue. Each entry names a picture as
+// the screens ask for it ("name.png") and draws it in points; the generator writes it at scale 2
+// as "name@2x.png".
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/bitmap_context.h"
+
+namespace bundle_pictures {
+
+struct Picture {
+  std::string name;
+  gfx::Size size;
+  std::function<void(gfx::Context& context, gfx::Size size)> draw;
+};
+
+// The launch and home-page pictures.
+std::vector<Picture> launchPictures();
+// The account screens' pictures.
+std::vector<Picture> accountPictures();
+
+// Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
+gfx::Color hex(unsigned rgb, double alpha = 1);
+void fillRoundedRect(gfx::Context& context, const gfx::Rect& rect, double radius, const gfx::Color& color);
+void strokeLine(gfx::Context& context, gfx::Point from, gfx::Point to, double width, const gfx::Color& color);
+
+}  // namespace bundle_pictures
