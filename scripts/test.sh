@@ -67,8 +67,10 @@ tsan_targets=(runloop_test urlloading_test fetcher_test httpclient_test upload_t
 tsan_labels='^(runloop|urlloading|fetcher|httpclient|upload|kvstore|sql)$'
 run_tsan() {
   local suppressions=$PWD/tests/support/tsan.supp
-  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_TSAN=ON \
+  # Unoptimised: a fifth less to compile, and these tests are short enough that running them
+  # slower costs less than that.
+  cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
+    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_TSAN=ON \
     -DQM_BENCH=OFF >/dev/null
   cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions \

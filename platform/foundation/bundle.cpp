@@ -21,13 +21,14 @@ namespace {
 constexpr int kMaxSearchDepth = 8;
 
 std::mutex& mainMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // never destroyed, like the bundle
+  return *mutex;
 }
 
 std::shared_ptr<const Bundle>& processMain() {
-  static std::shared_ptr<const Bundle> bundle;
-  return bundle;
+  // Never destroyed: background work may still look up resources while the process exits.
+  static auto* bundle = new std::shared_ptr<const Bundle>;
+  return *bundle;
 }
 
 std::string defaultMainPath() {

@@ -8,12 +8,13 @@ namespace ns {
 
 namespace {
 std::mutex& installMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;  // never destroyed: see installed()
+  return *m;
 }
 std::shared_ptr<Clock>& installed() {
-  static std::shared_ptr<Clock> c = std::make_shared<RealClock>();
-  return c;
+  // Never destroyed: the network, timer and pool threads read the clock while the process exits.
+  static auto* c = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
+  return *c;
 }
 }  // namespace
 

@@ -63,8 +63,9 @@ bool pathMatches(const std::string& path, const std::string& cookiePath) {
 }  // namespace
 
 std::shared_ptr<HTTPCookieStorage> HTTPCookieStorage::sharedHTTPCookieStorage() {
-  static const auto jar = std::make_shared<HTTPCookieStorage>();
-  return jar;
+  // Never destroyed: replies on the network thread may still store cookies while the process exits.
+  static const auto* jar = new std::shared_ptr<HTTPCookieStorage>(std::make_shared<HTTPCookieStorage>());
+  return *jar;
 }
 
 void HTTPCookieStorage::resetSharedForTesting() { sharedHTTPCookieStorage()->removeAllCookies(); }

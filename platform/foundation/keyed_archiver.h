@@ -176,6 +176,12 @@ class KeyedUnarchiver {
   // The same for every unarchiver; nullptr removes the mapping.
   static void setClassForClassName(const Class* cls, const std::string& name);
 
+  // Instantiates only these classes (property-list values, arrays, dictionaries, dates and null
+  // are always read): any other class is treated as unknown, and the delegate's choice must be
+  // one of these too. Empty, the default: every class that supports coding. For archives from
+  // other applications, which must not reach classes outside their exchange.
+  void setAllowedClasses(std::vector<const Class*> classes) { allowedClasses_ = std::move(classes); }
+
   // Not owned; consulted for unknown class names.
   void setDelegate(std::weak_ptr<KeyedUnarchiverDelegate> delegate) { delegate_ = std::move(delegate); }
 
@@ -190,9 +196,11 @@ class KeyedUnarchiver {
   // The number under key, or nullopt (and a failure when something else is there).
   std::optional<Value> number(std::string_view key);
   void fail(int64_t code, const std::string& reason);
+  bool allows(const Class* cls) const;
 
   std::unique_ptr<Impl> impl_;
   std::weak_ptr<KeyedUnarchiverDelegate> delegate_;
+  std::vector<const Class*> allowedClasses_;
   ErrorPtr error_;
 };
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <mutex>
 #include <unordered_map>
@@ -281,13 +282,14 @@ struct KeyedUnarchiver::Impl {
   Value object(const Dictionary& fields, const std::vector<std::string>& chain, size_t depth) {
     const std::string& name = chain.front();
     const Class* cls = classNamed(name);
+    if (!self.allows(cls)) cls = nullptr;
     if (!cls) {
       if (auto delegate = self.delegate_.lock()) {
         cls = delegate->cannotDecodeObjectOfClassName(self, name, chain);
         if (self.failed()) return Value();
       }
     }
-    if (!instantiable(cls)) return fail("cannot decode object of class (" + name + ")");
+    if (!instantiable(cls) || !self.allows(cls)) return fail("cannot decode object of class (" + name + ")");
     std::shared_ptr<Object> obj = cls->create();
     if (!obj) return fail("cannot create object of class (" + name + ")");
     open.push_back(&fields);
@@ -428,6 +430,10 @@ EdgeInsets KeyedUnarchiver::decodeUIEdgeInsetsForKey(std::string_view key) {
 }
 
 void KeyedUnarchiver::setClass(const Class& cls, const std::string& name) { impl_->classes[name] = &cls; }
+
+bool KeyedUnarchiver::allows(const Class* cls) const {
+  return allowedClasses_.empty() || std::find(allowedClasses_.begin(), allowedClasses_.end(), cls) != allowedClasses_.end();
+}
 
 void KeyedUnarchiver::setClassForClassName(const Class* cls, const std::string& name) {
   UnarchiverClasses& g = globalClasses();

@@ -20,8 +20,8 @@ std::mutex& trustAnchorsMutex() {
   return mutex;
 }
 std::string& trustAnchors() {
-  static std::string pem;
-  return pem;
+  static auto* pem = new std::string;  // never destroyed: the network thread outlives statics
+  return *pem;
 }
 
 // Header bytes and lines of one reply, interim replies included, beyond which it is taken for an

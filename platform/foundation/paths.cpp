@@ -16,12 +16,13 @@ std::mutex& homeMutex() {
   return m;
 }
 std::string& homeStorage() {
-  static std::string h = [] {
+  // Never destroyed: background work may still build paths while the process exits.
+  static auto* h = new std::string([] {
     if (const char* env = std::getenv("QM_HOME"); env && *env) return std::string(env);
     if (const char* user = std::getenv("HOME"); user && *user) return std::string(user) + "/.qmsecret";
     return std::string("/tmp/qmsecret");
-  }();
-  return h;
+  }());
+  return *h;
 }
 std::string ensure(const std::string& path) {
   std::error_code ec;

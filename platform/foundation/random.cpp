@@ -4,12 +4,13 @@ namespace ns {
 
 namespace {
 std::mutex& installMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;  // never destroyed: see installed()
+  return *m;
 }
 std::shared_ptr<Random>& installed() {
-  static std::shared_ptr<Random> r = std::make_shared<SystemRandom>();
-  return r;
+  // Never destroyed: background threads may still draw while the process exits.
+  static auto* r = new std::shared_ptr<Random>(std::make_shared<SystemRandom>());
+  return *r;
 }
 }  // namespace
 

@@ -17,13 +17,14 @@ namespace fs = std::filesystem;
 namespace {
 
 std::mutex& instancesMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* mutex = new std::mutex;  // never destroyed, like the instances
+  return *mutex;
 }
 
 std::map<std::string, std::shared_ptr<UserDefaults>>& instances() {
-  static std::map<std::string, std::shared_ptr<UserDefaults>> map;
-  return map;
+  // Never destroyed: background work may still read defaults while the process exits.
+  static auto* map = new std::map<std::string, std::shared_ptr<UserDefaults>>;
+  return *map;
 }
 
 thread_local std::shared_ptr<UserDefaults> threadStandard;

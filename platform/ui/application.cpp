@@ -11,8 +11,9 @@ NS_DEFINE_CLASS_NAMED(Application, Responder, "UIApplication")
 
 namespace {
 std::shared_ptr<Application>& slot() {
-  static std::shared_ptr<Application> app = std::make_shared<Application>();
-  return app;
+  // Never destroyed: background work may still reach the application while the process exits.
+  static auto* app = new std::shared_ptr<Application>(std::make_shared<Application>());
+  return *app;
 }
 }  // namespace
 

@@ -15,8 +15,9 @@ NS_DEFINE_CLASS_NAMED(Device, ns::Object, "UIDevice")
 
 namespace {
 std::shared_ptr<Device>& slot() {
-  static std::shared_ptr<Device> device = std::make_shared<Device>();
-  return device;
+  // Never destroyed: background work may still ask the device while the process exits.
+  static auto* device = new std::shared_ptr<Device>(std::make_shared<Device>());
+  return *device;
 }
 }  // namespace
 

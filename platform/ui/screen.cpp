@@ -6,8 +6,9 @@ NS_DEFINE_CLASS_NAMED(Screen, ns::Object, "UIScreen")
 
 namespace {
 std::shared_ptr<Screen>& slot() {
-  static std::shared_ptr<Screen> screen = std::make_shared<Screen>();
-  return screen;
+  // Never destroyed: background work may still ask the screen while the process exits.
+  static auto* screen = new std::shared_ptr<Screen>(std::make_shared<Screen>());
+  return *screen;
 }
 }  // namespace
 

@@ -1,12 +1,209 @@
 #include "platform/ui/web_view.h"
 
+#include <duktape.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <exception>
+
+#include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/url_error.h"
+#include "platform/foundation/utf16.h"
+#include "platform/ui/web_view_internal.h"
 
 namespace ui {
 
 NS_DEFINE_CLASS_NAMED(WebView, View, "UIWebView")
+
+using web_view_internal::engineTextToUtf8;
+
+// One committed page: its own script engine, whose allocations are counted against a limit.
+struct WebView::Page {
+  explicit Page(ns::URL pageURL) : url(std::move(pageURL)) {}
+  WebView* owner = nullptr;
+  ns::URL url;
+  size_t used = 0;
+  size_t limit = 0;
+  int depth = 0;  // evaluations running in this page now
+  duk_context* ctx = nullptr;
+  bool hasDocument = false;
+
+  ~Page() {
+    if (ctx) duk_destroy_heap(ctx);
+  }
+};
+
+namespace {
+
+// Every block the engine gets carries its size in front, so frees and reallocations can be
+// counted against the page's limit.
+struct alignas(std::max_align_t) BlockHeader {
+  size_t size;
+};
+
+void* engineAlloc(void* udata, duk_size_t size) {
+  auto* page = static_cast<WebView::Page*>(udata);
+  if (size > page->limit || page->used > page->limit - size) return nullptr;
+  auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+  if (!header) return nullptr;
+  header->size = size;
+  page->used += size;
+  return header + 1;
+}
+
+void engineFree(void* udata, void* pointer) {
+  if (!pointer) return;
+  auto* page = static_cast<WebView::Page*>(udata);
+  auto* header = static_cast<BlockHeader*>(pointer) - 1;
+  page->used -= header->size;
+  std::free(header);
+}
+
+void* engineRealloc(void* udata, void* pointer, duk_size_t size) {
+  if (!pointer) return engineAlloc(udata, size);
+  if (size == 0) {
+    engineFree(udata, pointer);
+    return nullptr;
+  }
+  auto* page = static_cast<WebView::Page*>(udata);
+  auto* header = static_cast<BlockHeader*>(pointer) - 1;
+  const size_t old = header->size;
+  if (size > old && (size - old > page->limit || page->used > page->limit - (size - old))) return nullptr;
+  auto* grown = static_cast<BlockHeader*>(std::realloc(header, sizeof(BlockHeader) + size));
+  if (!grown) return nullptr;
+  grown->size = size;
+  page->used = page->used - old + size;
+  return grown + 1;
+}
+
+// Reached only by an error outside every protected call, which this file never makes.
+void engineFatal(void*, const char* message) {
+  ns::logf("UIWebView: script engine failure: %s", message ? message : "");
+  std::abort();
+}
+
+WebView::Page* pageOf(duk_context* ctx) {
+  duk_memory_functions functions;
+  duk_get_memory_functions(ctx, &functions);
+  return static_cast<WebView::Page*>(functions.udata);
+}
+
+// The protected bodies below hold no C++ object across an engine call: an engine error unwinds
+// them with longjmp.
+struct EvalSource {
+  const char* text;
+  size_t length;
+};
+
+duk_ret_t evaluateProtected(duk_context* ctx, void* udata) {
+  auto* source = static_cast<EvalSource*>(udata);
+  duk_eval_lstring(ctx, source->text, source->length);
+  switch (duk_get_type(ctx, -1)) {
+    case DUK_TYPE_STRING:
+      break;
+    case DUK_TYPE_NUMBER:
+    case DUK_TYPE_BOOLEAN:
+      duk_to_string(ctx, -1);
+      break;
+    default:
+      duk_pop(ctx);
+      duk_push_undefined(ctx);
+  }
+  return 1;
+}
+
+duk_ret_t frameDidLoadProtected(duk_context* ctx, void* udata) {
+  duk_push_global_stash(ctx);
+  duk_get_prop_string(ctx, -1, "document");
+  duk_get_prop_string(ctx, -1, "frameDidLoad");
+  duk_dup(ctx, -2);
+  duk_push_int(ctx, *static_cast<int*>(udata));
+  duk_call_method(ctx, 1);
+  return 0;
+}
+
+struct DocumentSetup {
+  const char* title;
+  size_t titleLength;
+};
+
+}  // namespace
+
+// The page's native hooks; each leaves the engine before any C++ object is made.
+struct WebViewNatives {
+  static duk_ret_t frameWillLoad(duk_context* ctx) {
+    duk_size_t length = 0;
+    const char* url = duk_safe_to_lstring(ctx, 0, &length);
+    const int frameId = duk_get_int(ctx, 1);
+    WebView::Page* page = pageOf(ctx);
+    const bool allowed = page->owner && page->owner->frameWillLoad(*page, engineTextToUtf8(url, length), frameId);
+    duk_push_boolean(ctx, allowed);
+    return 1;
+  }
+
+  static duk_ret_t log(duk_context* ctx) {
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(ctx, 0, &length);
+    record(pageOf(ctx), text, length, false);
+    return 0;
+  }
+
+  static duk_ret_t alert(duk_context* ctx) {
+    duk_size_t length = 0;
+    const char* text = duk_safe_to_lstring(ctx, 0, &length);
+    record(pageOf(ctx), text, length, true);
+    return 0;
+  }
+
+  static void record(WebView::Page* page, const char* text, size_t length, bool alert) noexcept {
+    if (!page->owner) return;
+    try {
+      WebView::remember(alert ? page->owner->alerts_ : page->owner->consoleMessages_, engineTextToUtf8(text, length));
+    } catch (...) {
+    }
+  }
+
+  static duk_ret_t setUpDocument(duk_context* ctx, void* udata) {
+    auto* setup = static_cast<DocumentSetup*>(udata);
+    duk_eval_string(ctx, web_view_internal::kDocumentScript);
+    duk_push_global_object(ctx);
+    duk_push_object(ctx);
+    duk_push_c_function(ctx, frameWillLoad, 2);
+    duk_put_prop_string(ctx, -2, "frameWillLoad");
+    duk_push_c_function(ctx, log, 1);
+    duk_put_prop_string(ctx, -2, "log");
+    duk_push_c_function(ctx, alert, 1);
+    duk_put_prop_string(ctx, -2, "alert");
+    duk_push_lstring(ctx, setup->title, setup->titleLength);
+    duk_call(ctx, 3);
+    duk_push_global_stash(ctx);
+    duk_dup(ctx, -2);
+    duk_put_prop_string(ctx, -2, "document");
+    return 0;
+  }
+};
+
+namespace {
+
+std::string titleOfMarkup(const std::string& html) {
+  std::string lower(html.size(), '\0');
+  for (size_t i = 0; i < html.size(); ++i) lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(html[i])));
+  const size_t open = lower.find("<title");
+  if (open == std::string::npos) return "";
+  const size_t start = lower.find('>', open);
+  if (start == std::string::npos) return "";
+  const size_t end = lower.find("</title", start + 1);
+  return html.substr(start + 1, (end == std::string::npos ? html.size() : end) - start - 1);
+}
+
+const ns::URL& blankURL() {
+  static const ns::URL url = *ns::URL::URLWithString("about:blank");
+  return url;
+}
+
+}  // namespace
 
 // Collects one load's reply and hands it to the view, unless the view started another since.
 class WebView::Loader : public ns::URLConnectionDelegate {
@@ -41,46 +238,52 @@ WebView::WebView(const gfx::Rect& frame) : View(frame) {}
 
 WebView::~WebView() {
   if (connection_) connection_->cancel();
+  if (page_) page_->owner = nullptr;
 }
+
+const ns::URL& WebView::pageURL() const { return page_ ? page_->url : blankURL(); }
 
 bool WebView::begin(const ns::URLRequest& request, WebViewNavigationType type) {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return false;
   stopLoading();
-  ++generation_;
+  const uint64_t generation = ++generation_;
   request_ = request;
   loaded_.push_back(request);
   loading_ = true;
   if (auto d = delegate()) d->webViewDidStartLoad(*this);
-  return true;
+  // A delegate that started another load while hearing of this one has replaced it.
+  return generation_ == generation;
 }
 
-void WebView::loadRequest(const ns::URLRequest& request) {
-  if (!begin(request, WebViewNavigationType::Other)) return;
-  loader_ = std::make_shared<Loader>(weak_from_this(), generation_);
-  connection_ = ns::URLConnection::create(request, loader_, false);
-  connection_->scheduleInRunLoop(ns::RunLoop::main());
-  connection_->start();
-}
-
-void WebView::clickLink(const ns::URL& url) {
-  if (!begin(ns::URLRequest(url), WebViewNavigationType::LinkClicked)) return;
+void WebView::fetch() {
   loader_ = std::make_shared<Loader>(weak_from_this(), generation_);
   connection_ = ns::URLConnection::create(*request_, loader_, false);
   connection_->scheduleInRunLoop(ns::RunLoop::main());
   connection_->start();
 }
 
+void WebView::loadRequest(const ns::URLRequest& request) {
+  if (begin(request, WebViewNavigationType::Other)) fetch();
+}
+
+void WebView::clickLink(const ns::URL& url) {
+  if (begin(ns::URLRequest(url), WebViewNavigationType::LinkClicked)) fetch();
+}
+
 void WebView::loadHTMLString(const std::string& html, const std::optional<ns::URL>& baseURL) {
   auto url = baseURL ? baseURL : ns::URL::URLWithString("about:blank");
   if (!url || !begin(ns::URLRequest(*url), WebViewNavigationType::Other)) return;
-  // Like any load, it finishes on a later pass of the main loop.
+  // Script evaluated right after this call already runs in the new page; the finish comes on a
+  // later pass of the main loop, like any load's.
+  commit(html, *url);
   std::weak_ptr<ns::Object> weak = weak_from_this();
   const uint64_t generation = generation_;
-  ns::RunLoop::main().perform([weak, generation, html] {
+  ns::RunLoop::main().perform([weak, generation] {
     auto self = std::static_pointer_cast<WebView>(weak.lock());
-    if (!self || self->generation_ != generation) return;
-    self->finished(200, html, nullptr);
+    if (!self || self->generation_ != generation || !self->loading_) return;
+    self->loading_ = false;
+    if (auto d = self->delegate()) d->webViewDidFinishLoad(*self);
   });
 }
 
@@ -112,16 +315,161 @@ void WebView::finished(int status, std::string body, const ns::ErrorPtr& error) 
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, failure);
     return;
   }
-  pageSource_ = std::move(body);
+  commit(std::move(body), request_ ? request_->url() : blankURL());
   setNeedsDisplay();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
-  scripts_.push_back(script);
-  return {};
+void WebView::commit(std::string markup, const ns::URL& url) {
+  if (page_) page_->owner = nullptr;
+  page_ = makePage(titleOfMarkup(markup), url);
+  pageSource_ = std::move(markup);
 }
 
 std::string WebView::outlineText() const { return request_ ? request_->url().absoluteString() : std::string(); }
+
+std::shared_ptr<WebView::Page> WebView::makePage(const std::string& title, ns::URL url) {
+  auto page = std::make_shared<Page>(std::move(url));
+  page->owner = this;
+  page->limit = memoryLimit_;
+  page->ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, page.get(), engineFatal);
+  if (page->ctx) {
+    DocumentSetup setup{title.data(), title.size()};
+    page->hasDocument = duk_safe_call(page->ctx, WebViewNatives::setUpDocument, &setup, 0, 1) == DUK_EXEC_SUCCESS;
+    duk_pop(page->ctx);
+  } else {
+    ns::log("UIWebView: the script engine could not start");
+  }
+  return page;
+}
+
+std::shared_ptr<WebView::Page> WebView::currentPage() {
+  if (!page_) page_ = makePage("", blankURL());
+  return page_;
+}
+
+void WebView::remember(std::vector<std::string>& texts, std::string text) {
+  // A long session evaluates and logs on every native call; the oldest texts make room.
+  if (texts.size() >= kMaximumRecordedMessages) texts.erase(texts.begin());
+  texts.push_back(std::move(text));
+}
+
+std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
+  remember(scripts_, script);
+  // A native that releases this view during the script must not pull it from under the engine.
+  auto keepAlive = weak_from_this().lock();
+  auto page = currentPage();
+  if (!page->ctx || page->depth >= kMaximumEvaluationDepth) return "";
+  ++page->depth;
+  EvalSource source{script.data(), script.size()};
+  const duk_int_t rc = duk_safe_call(page->ctx, evaluateProtected, &source, 0, 1);
+  std::string result;
+  if (rc == DUK_EXEC_SUCCESS && duk_is_string(page->ctx, -1)) {
+    duk_size_t length = 0;
+    const char* text = duk_get_lstring(page->ctx, -1, &length);
+    result = engineTextToUtf8(text, length);
+  }
+  duk_pop(page->ctx);
+  --page->depth;
+  return result;
+}
+
+bool WebView::frameWillLoad(Page& page, const std::string& text, int frameId) noexcept {
+  try {
+    auto url = ns::URL::URLWithString(text, page.url);
+    if (!url) return false;
+    if (auto d = delegate();
+        d && !d->webViewShouldStartLoadWithRequest(*this, ns::URLRequest(*url), WebViewNavigationType::Other)) {
+      return false;
+    }
+    if (page.owner != this) return true;  // the page was replaced meanwhile: nothing left to load into
+    std::weak_ptr<WebView> weak = std::static_pointer_cast<WebView>(weak_from_this().lock());
+    std::weak_ptr<Page> weakPage = page_.get() == &page ? page_ : nullptr;
+    ns::RunLoop::current().perform([weak, weakPage, frameId] {
+      if (auto self = weak.lock()) self->fireFrameLoad(weakPage, frameId);
+    });
+    return true;
+  } catch (const std::exception& e) {
+    ns::logf("UIWebView: a frame load failed: %s", e.what());
+    return false;
+  }
+}
+
+void WebView::fireFrameLoad(const std::weak_ptr<Page>& weakPage, int frameId) {
+  auto page = weakPage.lock();
+  if (!page || page != page_ || !page->hasDocument || page->depth >= kMaximumEvaluationDepth) return;
+  ++page->depth;
+  duk_safe_call(page->ctx, frameDidLoadProtected, &frameId, 0, 1);
+  duk_pop(page->ctx);
+  --page->depth;
+}
+
+namespace web_view_internal {
+
+std::string engineTextToUtf8(const char* text, size_t length) {
+  std::string out;
+  out.reserve(length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  // Decodes the sequence at i (the engine's extended form allows surrogates); 0xFFFFFFFF when bad.
+  auto decode = [&](size_t& i) -> char32_t {
+    const unsigned char lead = bytes[i];
+    size_t count = 0;
+    char32_t cp = 0;
+    if (lead < 0x80) {
+      ++i;
+      return lead;
+    } else if ((lead & 0xE0) == 0xC0) {
+      count = 1;
+      cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+      count = 2;
+      cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+      count = 3;
+      cp = lead & 0x07;
+    } else {
+      ++i;
+      return 0xFFFFFFFF;
+    }
+    if (i + count >= length) {
+      ++i;
+      return 0xFFFFFFFF;
+    }
+    for (size_t k = 1; k <= count; ++k) {
+      if ((bytes[i + k] & 0xC0) != 0x80) {
+        ++i;
+        return 0xFFFFFFFF;
+      }
+      cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    }
+    static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[count] || cp > 0x10FFFF) {
+      ++i;
+      return 0xFFFFFFFF;
+    }
+    i += count + 1;
+    return cp;
+  };
+  size_t i = 0;
+  while (i < length) {
+    char32_t cp = decode(i);
+    if (cp >= 0xD800 && cp <= 0xDBFF) {
+      size_t next = i;
+      const char32_t low = next < length ? decode(next) : 0xFFFFFFFF;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+        i = next;
+      } else {
+        cp = 0xFFFD;
+      }
+    } else if ((cp >= 0xDC00 && cp <= 0xDFFF) || cp == 0xFFFFFFFF) {
+      cp = 0xFFFD;
+    }
+    ns::utf16::appendUtf8(out, cp);
+  }
+  return out;
+}
+
+}  // namespace web_view_internal
 
 }  // namespace ui

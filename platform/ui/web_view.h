@@ -1,21 +1,47 @@
 // ui::WebView: the page view that screens load URLs into (help pages, the service terms, the
-// login pages of partners). There is no page engine yet: a load asks the delegate whether to
-// start, is recorded (loadedRequests()), fetches the URL through the platform's URL loading and
-// reports the finish, or the failure: a transport error, or a reply whose status is not a
-// success (the error then names the status). The page's text is kept (pageSource()); scripts
-// run on it are recorded and answer "".
+// login pages of partners) and the hidden page in which the kits that keep their logic in script
+// run it. Nothing is drawn or laid out.
 //
-// Every delegate call comes on the main thread; a load started while another runs stops that
-// one first (its delegate hears nothing more of it). Ownership: held by shared_ptr; the delegate
-// is held weakly; a load under way keeps nothing alive. Threads: main thread only.
+// Loads. A load asks the delegate whether to start, is recorded (loadedRequests()) and reports
+// its start. loadRequest and clickLink fetch the URL through the platform's URL loading and report
+// the finish, or the failure: a transport error, or a reply whose status is not a success (the
+// error then names the status); a failed load keeps the page shown. loadHTMLString commits its
+// page at once and reports the finish on the next turn of the main loop. A load started while
+// another runs stops that one first (its delegate hears nothing more of it).
+//
+// Pages. Every committed page (the blank page before any load included) is a fresh script world
+// on the duktape engine with a small document: `window` (the global object), `document`
+// (`title`, taken from the markup's <title>; `body`, `head`, `documentElement`, `createElement`),
+// elements with `appendChild`, `removeChild`, `setAttribute`, `getAttribute`, `style` and
+// `childNodes`, frames (`iframe`) whose `src` and `onload` work as a browser's do,
+// `console.log` and `alert` (both recorded). The page's markup is kept as text (pageSource());
+// its own scripts are not run.
+//
+// Frames. A frame that is in the document and gets a `src` (set while attached, or attached with
+// one) asks the delegate synchronously, inside the script call that caused it, with navigation
+// type Other; the delegate may evaluate script in the page during that question. A load the
+// delegate allows runs the frame's `onload` on the next turn of the run loop (when the frame is
+// still in the document); a refused one does nothing more. Frame loads are not page loads: they
+// are not recorded and report no start or finish.
+//
+// Evaluation answers text: a string as it is, a number or boolean as the engine prints it, and
+// the empty text for undefined, null, objects, a script error, exhausted memory or nesting deeper
+// than kMaximumEvaluationDepth. Nothing a script does crashes the process; a script that never
+// ends is not interrupted.
+//
+// Ownership: held by shared_ptr like every view; the delegate is held weakly; a load under way
+// keeps nothing alive. Threads: main thread only.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/foundation/error.h"
+#include "platform/foundation/url.h"
 #include "platform/foundation/url_request.h"
 #include "platform/ui/view.h"
 
@@ -49,6 +75,13 @@ class WebViewDelegate {
 class WebView : public View {
   NS_DECLARE_CLASS(WebView)
  public:
+  // Nested evaluations (script that makes native code evaluate script) deeper than this answer "".
+  static constexpr int kMaximumEvaluationDepth = 32;
+  // Bytes a page's script engine may hold; allocations beyond fail as script errors.
+  static constexpr size_t kDefaultMemoryLimit = size_t{64} << 20;
+  // Evaluated scripts, alert and console texts kept, each, the latest ones.
+  static constexpr size_t kMaximumRecordedMessages = 1024;
+
   WebView();
   explicit WebView(const gfx::Rect& frame);
   ~WebView() override;
@@ -69,33 +102,60 @@ class WebView : public View {
   const std::optional<ns::URLRequest>& request() const { return request_; }
   // Every load started, in order (refused ones are not).
   const std::vector<ns::URLRequest>& loadedRequests() const { return loaded_; }
-  // The text of the last page that finished loading.
+  // The text of the page shown.
   const std::string& pageSource() const { return pageSource_; }
+  // The address of the page shown ("about:blank" before any).
+  const ns::URL& pageURL() const;
   bool scalesPageToFit() const { return scalesPageToFit_; }
   void setScalesPageToFit(bool scales) { scalesPageToFit_ = scales; }
 
-  // No page engine: the script is recorded and answers "".
   std::string stringByEvaluatingJavaScriptFromString(const std::string& script);
+  // The scripts evaluated so far, and the texts the page passed to alert and console.log; oldest
+  // first.
   const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
+  const std::vector<std::string>& alerts() const { return alerts_; }
+  const std::vector<std::string>& consoleMessages() const { return consoleMessages_; }
+
+  // Applies to pages committed afterwards (and to the blank page when set before it exists).
+  size_t memoryLimit() const { return memoryLimit_; }
+  void setMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
 
   std::string outlineText() const override;
+
+  struct Page;
 
  private:
   class Loader;
   friend class Loader;
+  friend struct WebViewNatives;
+  // Asks, records and reports the start; false when refused or replaced meanwhile.
   bool begin(const ns::URLRequest& request, WebViewNavigationType type);
+  void fetch();
   void finished(int status, std::string body, const ns::ErrorPtr& error);
+  // Replaces the page shown by a fresh one for markup at url.
+  void commit(std::string markup, const ns::URL& url);
+  std::shared_ptr<Page> currentPage();
+  std::shared_ptr<Page> makePage(const std::string& title, ns::URL url);
+  // A frame of page asks to load url (the natives' entry); whether the load goes on.
+  bool frameWillLoad(Page& page, const std::string& url, int frameId) noexcept;
+  void fireFrameLoad(const std::weak_ptr<Page>& page, int frameId);
+  static void remember(std::vector<std::string>& texts, std::string text);
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::optional<ns::URLRequest> request_;
   std::vector<ns::URLRequest> loaded_;
   std::string pageSource_;
-  std::vector<std::string> scripts_;
   bool scalesPageToFit_ = false;
   std::shared_ptr<ns::URLConnection> connection_;
   std::shared_ptr<Loader> loader_;
   bool loading_ = false;
   uint64_t generation_ = 0;
+
+  std::shared_ptr<Page> page_;
+  size_t memoryLimit_ = kDefaultMemoryLimit;
+  std::vector<std::string> scripts_;
+  std::vector<std::string> alerts_;
+  std::vector<std::string> consoleMessages_;
 };
 
 }  // namespace ui

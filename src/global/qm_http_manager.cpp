@@ -59,8 +59,9 @@ int32_t screenSide(double points) {
 }  // namespace
 
 const std::shared_ptr<QMHTTPManager>& QMHTTPManager::defaultManager() {
-  static const auto shared = std::make_shared<QMHTTPManager>();
-  return shared;
+  // Never destroyed: work on background threads may still reach it while the process exits.
+  static const auto* shared = new std::shared_ptr<QMHTTPManager>(std::make_shared<QMHTTPManager>());
+  return *shared;
 }
 
 std::shared_ptr<ZARNUserId> QMHTTPManager::getUserID() {

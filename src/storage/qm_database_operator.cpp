@@ -6,8 +6,9 @@
 NS_DEFINE_CLASS(QMDatabaseOperator, ns::Object)
 
 const std::shared_ptr<QMDatabaseOperator>& QMDatabaseOperator::defaultOperator() {
-  static const auto shared = std::make_shared<QMDatabaseOperator>();
-  return shared;
+  // Never destroyed: work on background threads may still reach it while the process exits.
+  static const auto* shared = new std::shared_ptr<QMDatabaseOperator>(std::make_shared<QMDatabaseOperator>());
+  return *shared;
 }
 
 std::string QMDatabaseOperator::getDatabasePath() const { return ns::paths::caches() + "/" + "Quillmere.dlb"; }

@@ -71,8 +71,9 @@ std::shared_ptr<GRVHTTPFetcher> GRVHTTPFetcher::fetcherWithURLString(std::string
 }
 
 std::shared_ptr<GRVCookieStorage> GRVHTTPFetcher::staticCookieStorage() {
-  static const auto jar = std::make_shared<GRVCookieStorage>();
-  return jar;
+  // Never destroyed: work on background threads may still reach it while the process exits.
+  static const auto* jar = new std::shared_ptr<GRVCookieStorage>(std::make_shared<GRVCookieStorage>());
+  return *jar;
 }
 
 GRVHTTPFetcher::ConnectionClass GRVHTTPFetcher::connectionClass() {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <limits>
+#include <tuple>
 
 #include "platform/foundation/foundation.h"
 
@@ -421,6 +422,36 @@ TEST(KeyedArchiverTest, ADelegateChoosesTheClassOfAnUnknownName) {
     refusing.setDelegate(d);
     EXPECT_TRUE(refusing.decodeObjectForKey("object").isNil()) << name;
     EXPECT_TRUE(refusing.failed()) << name;
+  }
+}
+
+TEST(KeyedArchiverTest, AllowedClassesKeepAnArchiveToItsOwnClasses) {
+  const Data cardData = *KeyedArchiver::archivedDataWithRootObject(Array{fullCard(), "text", Dictionary{{"n", 1}}});
+  const Data contactData = *KeyedArchiver::archivedDataWithRootObject(contact("a", "b"));
+  const std::vector<const ns::Class*> onlyContacts{&Contact::staticClass()};
+
+  KeyedUnarchiver plain(contactData);
+  plain.setAllowedClasses(onlyContacts);
+  EXPECT_TRUE(plain.decodeObjectOfClass<Contact>("root"));
+
+  // A class the program has but the reader does not allow is unknown: it fails without a
+  // delegate, and the delegate may only choose among the allowed ones.
+  const std::vector<std::tuple<const char*, std::shared_ptr<ns::KeyedUnarchiverDelegate>, bool>> cases = {
+      {"no delegate", nullptr, false},
+      {"an allowed class", std::make_shared<Fixed>(&Contact::staticClass()), true},
+      {"the class itself", std::make_shared<Fixed>(&Card::staticClass()), false},
+  };
+  for (const auto& [name, delegate, decodes] : cases) {
+    KeyedUnarchiver reader(cardData);
+    reader.setAllowedClasses(onlyContacts);
+    reader.setDelegate(delegate);
+    const Value back = reader.decodeObjectForKey("root");
+    EXPECT_EQ(!reader.failed(), decodes) << name;
+    if (decodes) {
+      EXPECT_TRUE(back.at(0).objectAs<Contact>()) << name;
+      EXPECT_FALSE(back.at(0).objectAs<Card>()) << name;
+      EXPECT_EQ(back.at(1), Value("text")) << name;
+    }
   }
 }
 

@@ -7,12 +7,14 @@
 #include <thread>
 
 #include "platform/device/device_facts.h"
+#include "platform/foundation/bundle.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/user_defaults.h"
 #include "platform/ui/application.h"
+#include "src/sdk/analytics/crash_capture.h"
 #include "src/sdk/analytics/vdan_records.h"
 #include "src/sdk/analytics/vdan_util.h"
 #include "src/sdk/analytics/vov_edavu_internal.h"
@@ -40,6 +42,20 @@ void resetState() {
     s.appVersion.reset();
     s.instance.reset();
     s.blockingWait = nullptr;
+    s.crashWait = nullptr;
+    s.hosts.reset();
+    s.alertTitle.reset();
+    s.alertCancel.clear();
+    s.alertOther.clear();
+    s.updatePath.reset();
+    s.updateSelector.clear();
+    s.pageViews.clear();
+    s.pageViewStarts.clear();
+    s.toggleStarts.clear();
+    s.toggleViews.clear();
+    s.latitude = 0;
+    s.longitude = 0;
+    s.gpsTime = 0;
   }
   s.jobPolicy = 1;
   s.sendInterval = 10.0;
@@ -54,17 +70,35 @@ void resetState() {
 
 }  // namespace vovedavu
 
+using vovedavu::State;
 using vovedavu::state;
+
+NS_DEFINE_CLASS(VovEdavu, ns::Object)
 
 namespace {
 
 bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
-void blockFor(double seconds) {
+std::string fromEnvironment(const char* name, std::string fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::string(value) : std::move(fallback);
+}
+
+// Decision table [job][policy]: whether a trigger sends under a policy. Rows 3 and 4 and columns
+// 0 and 4 are never reached by the kit's triggers and mapping.
+constexpr int kDecisions[5][5] = {
+    {1, 1, 0, 0, 1},
+    {0, 0, 1, 0, 0},
+    {1, 0, 0, 0, 1},
+    {1, 1, 0, 1, 1},
+    {0, 0, 0, 0, 0},
+};
+
+void waitWith(std::function<void(double)> State::*which, double seconds) {
   std::function<void(double)> wait;
   {
     std::lock_guard lock(state().mutex);
-    wait = state().blockingWait;
+    wait = state().*which;
   }
   if (wait) {
     wait(seconds);
@@ -73,14 +107,43 @@ void blockFor(double seconds) {
   }
 }
 
+void blockFor(double seconds) { waitWith(&State::blockingWait, seconds); }
+
 }  // namespace
 
 VovEdavu::VovEdavu() : internal_(VovEdavuInternal::create()) {}
 
 std::shared_ptr<VovEdavu> VovEdavu::sharedInstance() {
   std::lock_guard lock(state().mutex);
-  if (!state().instance) state().instance = std::make_shared<VovEdavu>();
+  if (!state().instance) {
+    state().instance = std::make_shared<VovEdavu>();
+    // The update alert's texts, from the bundle's strings when it has them.
+    auto bundle = ns::Bundle::mainBundle();
+    state().alertTitle = bundle->localizedStringForKey("vdUpdateTitle", "有可用的新版本");
+    state().alertCancel = bundle->localizedStringForKey("vdUpdateCancel", "忽略此版本");
+    state().alertOther = bundle->localizedStringForKey("vdUpdateOK", "访问 Store");
+  }
   return state().instance;
+}
+
+VovEdavu::Hosts VovEdavu::hosts() {
+  std::lock_guard lock(state().mutex);
+  if (!state().hosts) {
+    Hosts hosts;
+    hosts.log = fromEnvironment("QM_DEDOV_LOG_HOST", hosts.log);
+    hosts.logFallback = fromEnvironment("QM_DEDOV_LOG_FALLBACK", hosts.logFallback);
+    hosts.update = fromEnvironment("QM_DEDOV_UPDATE_HOST", hosts.update);
+    hosts.updateFallback = fromEnvironment("QM_DEDOV_UPDATE_FALLBACK", hosts.updateFallback);
+    hosts.config = fromEnvironment("QM_DEDOV_CONFIG_HOST", hosts.config);
+    hosts.configFallback = fromEnvironment("QM_DEDOV_CONFIG_FALLBACK", hosts.configFallback);
+    state().hosts = hosts;
+  }
+  return *state().hosts;
+}
+
+void VovEdavu::setHosts(Hosts hosts) {
+  std::lock_guard lock(state().mutex);
+  state().hosts = std::move(hosts);
 }
 
 std::shared_ptr<VovEdavuInternal> VovEdavu::sharedInternal() { return sharedInstance()->internal(); }
@@ -178,9 +241,26 @@ void VovEdavu::markAppLaunchedTime() {
 void VovEdavu::markTerminatedTime() {
   auto internal = sharedInternal();
   VDANTerminate terminate;
+  {
+    std::lock_guard lock(state().mutex);
+    state().updatePath.reset();
+    terminate.pageViews() = std::move(state().pageViews);
+    state().pageViews.clear();
+  }
   double seconds = std::trunc(ns::Clock::nowSeconds() - internal->lastLaunchTime());
   terminate.setDuration(seconds > kMaxSessionSeconds ? kFallbackDuration : seconds);
   terminate.setSession_id(currentSessionID());
+  {
+    std::lock_guard lock(state().mutex);
+    if (state().latitude != 0 && state().longitude != 0) {
+      terminate.setLatitude(state().latitude);
+      terminate.setLongitude(state().longitude);
+      terminate.setGps_time(state().gpsTime);
+      state().latitude = 0;
+      state().longitude = 0;
+      state().gpsTime = 0;
+    }
+  }
   ns::Dictionary record = terminate.attributes();
   std::string sessionId = sessionID();
   internal->withLists([&](VovEdavuInternal::Lists& lists) {
@@ -270,6 +350,11 @@ std::optional<std::string> VovEdavu::wrapperVersion() const {
 
 bool VovEdavu::hasDedovJobRunning() { return state().jobRunning; }
 void VovEdavu::setDedovJobRunning(bool running) { state().jobRunning = running; }
+
+bool VovEdavu::claimJobRunning() {
+  bool expected = false;
+  return state().jobRunning.compare_exchange_strong(expected, true);
+}
 void VovEdavu::setAppCrashed(bool) { state().appCrashed = true; }
 bool VovEdavu::appCrashed() { return state().appCrashed; }
 
@@ -294,19 +379,52 @@ void VovEdavu::setLogSendInterval(double seconds) {
 
 double VovEdavu::logSendInterval() { return state().sendInterval; }
 
-// The upload decision and transport arrive with the report policy's upload.
-bool VovEdavu::shouldCommitJob(int) { return false; }
-void VovEdavu::preparePerformJob(int) {}
+bool VovEdavu::shouldCommitJob(int job) {
+  if (VDANUtil::accessString().empty()) return false;
+  if (!state().launchHasBegan) return false;
+  auto defaults = ns::UserDefaults::standardUserDefaults();
+  if (!defaults->objectForKey("dedov_report_interval").isNil()) {
+    state().sendInterval = static_cast<double>(defaults->integerForKey("dedov_report_interval"));
+  }
+  int policy = reportPolicy();
+  if (policy == 6) {
+    ns::Value last = defaults->objectForKey("lastPostInterval");
+    return last.isNil() || ns::Clock::nowSeconds() - last.doubleValue() > logSendInterval();
+  }
+  if (job < 0 || job > 4 || policy < 0 || policy > 4) return false;
+  if (policy == 3 && job == kLaunchJob) {
+    ns::Value day = defaults->objectForKey("lastPostDate");
+    return day.isNil() || day.stringValue() != VDANUtil::dateString();
+  }
+  if (policy == 4 && VDANUtil::accessString() != "WiFi") return false;
+  return kDecisions[job][policy] != 0;
+}
+
+void VovEdavu::preparePerformJob(int job) {
+  if (hasDedovJobRunning()) return;
+  if (shouldCommitJob(job)) sharedInternal()->beginPerformJob();
+}
 
 void VovEdavu::setCrashReportEnabled(bool enabled) {
   state().crashReportEnabled = enabled;
-  if (enabled) ns::RunLoop::current().performAfter(0.01, [] { installUncaughtExceptionHandler(); }, vovedavu::owner());
+  if (!enabled) return;
+  ns::RunLoop::current().performAfter(0.01, [] { installUncaughtExceptionHandler(); }, vovedavu::owner());
+  auto& center = ns::NotificationCenter::defaultCenter();
+  center.removeObserver(vovedavu::owner(), kCrashCatchNotification);
+  center.addObserver(vovedavu::owner(), kCrashCatchNotification, nullptr,
+                     [](const ns::Notification& notification) { saveCrashInfo(notification); });
 }
 
 bool VovEdavu::crashReportEnabled() { return state().crashReportEnabled; }
 
-// Crash capture arrives with its own handlers.
-void VovEdavu::installUncaughtExceptionHandler() {}
+void VovEdavu::installUncaughtExceptionHandler() { DedovInstallUncaughtExceptionHandler(); }
+
+void VovEdavu::setCrashWait(std::function<void(double seconds)> wait) {
+  std::lock_guard lock(state().mutex);
+  state().crashWait = std::move(wait);
+}
+
+void VovEdavu::crashWait(double seconds) { waitWith(&State::crashWait, seconds); }
 
 // --- Instance side.
 
@@ -374,6 +492,7 @@ void VovEdavu::waitUntilIdle() {
 
 void VovEdavu::resetForTesting() {
   waitUntilIdle();
+  DedovUninstallUncaughtExceptionHandlerForTesting();
   ns::NotificationCenter::defaultCenter().removeObserver(vovedavu::owner());
   ns::RunLoop::main().cancelPerforms(vovedavu::owner());
   vovedavu::resetState();

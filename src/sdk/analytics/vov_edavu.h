@@ -18,7 +18,10 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "platform/ui/alert_view.h"
 
 class VDANEvent;
 class VovEdavuInternal;
@@ -44,7 +47,9 @@ class VovEdavuDelegate {
   virtual void appUpdate(const ns::Value& /*answer*/) {}
 };
 
-class VovEdavu {
+class VovEdavu : public ns::Object, public ui::AlertViewDelegate {
+  NS_DECLARE_CLASS(VovEdavu)
+
  public:
   static constexpr const char* kAgentVersion = "2.2.2.FreeUDID";
   // Event ids longer than this many UTF-8 bytes are refused.
@@ -57,6 +62,22 @@ class VovEdavu {
 
   // Upload triggers.
   enum Job { kLaunchJob = 0, kTerminateJob = 1, kEventJob = 2 };
+
+  // The collector's base addresses ("http://host"), each with a fallback tried when the first fails:
+  // the log ("/app_logs"), the update check ("/api/check_app_update") and the online configuration
+  // ("/check_config_update"). Compiled under .invalid names; the environment variables
+  // QM_DEDOV_LOG_HOST, QM_DEDOV_LOG_FALLBACK, QM_DEDOV_UPDATE_HOST, QM_DEDOV_UPDATE_FALLBACK,
+  // QM_DEDOV_CONFIG_HOST and QM_DEDOV_CONFIG_FALLBACK override them at first use; tests set them.
+  struct Hosts {
+    std::string log = "http://applog.dedov.invalid";
+    std::string logFallback = "http://applog2.dedov.invalid";
+    std::string update = "http://update.dedov.invalid";
+    std::string updateFallback = "http://update2.dedov.invalid";
+    std::string config = "http://config.dedov.invalid";
+    std::string configFallback = "http://config2.dedov.invalid";
+  };
+  static Hosts hosts();
+  static void setHosts(Hosts hosts);
 
   // --- Start and sessions.
   // startWithAppkey(key, 1, nullopt).
@@ -127,6 +148,8 @@ class VovEdavu {
   static void setWrapperType(const std::optional<std::string>& type, const std::optional<std::string>& version);
   static bool hasDedovJobRunning();
   static void setDedovJobRunning(bool running);
+  // Sets the running flag when it was clear; whether this call set it.
+  static bool claimJobRunning();
   // Marks the application as crashed whatever the argument: the session stop then uploads nothing.
   static void setAppCrashed(bool crashed);
   static bool appCrashed();
@@ -145,10 +168,54 @@ class VovEdavu {
   static bool shouldCommitJob(int job);
   static void preparePerformJob(int job);
 
-  // --- Crash capture.
+  // --- Crash capture (crash_capture.h has the handlers).
+  // With true, arms crash capture 0.01 s later on the current run loop and records what
+  // "VovEdavuCrashCatch" reports; false before the start call keeps capture off.
   static void setCrashReportEnabled(bool enabled);
   static bool crashReportEnabled();
   static void installUncaughtExceptionHandler();
+  // The crash text of the exception a "VovEdavuCrashCatch" notification carries, recorded.
+  static void saveCrashInfo(const ns::Notification& notification);
+
+  // --- Update check (answers through the delegate, a named method or an alert).
+  static void checkUpdate();
+  static void checkUpdate(const std::string& title, const std::string& cancelButtonTitle,
+                          const std::string& otherButtonTitles);
+  // The delegate becomes the kit's delegate; selector names its method taking the answer
+  // (registered with ns::Class::addMethod), used when the delegate does not answer appUpdate.
+  static void checkUpdateWithDelegate(const std::weak_ptr<VovEdavuDelegate>& delegate, const std::string& selector);
+  static void checkAppUpdateResult();
+  // One request; false when no reply came.
+  static bool checkAppUpdate(const std::string& url);
+  static void appUpdateWithAlert(const ns::Value& answer);
+  static ns::Dictionary setAppUpdateData();
+  static std::string appUpdateSeletor();
+  static void setAppUpdateSeletor(const std::string& selector);
+  // The alert texts and the remembered update page.
+  static std::string updateAlertTitle();
+  static std::optional<std::string> updatePagePath();
+  void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) override;
+
+  // --- Online configuration.
+  static void updateOnlineConfig();
+  static void updateOnlineConfigSync();
+  static void _updateOnlineConfig();
+  static bool getOnlineConfigParams(const std::string& url);
+  static ns::Dictionary setConfigData();
+  static void postOnlineConfigDidFinishedNotification();
+  // The free parameters of the last configuration: nil when none.
+  static ns::Value getConfigParams();
+  static std::optional<std::string> getConfigParams(const std::string& key);
+
+  // --- Page views and location, carried by the next terminate record.
+  static void logPageView(const std::optional<std::string>& name, int seconds);
+  static void beginLogPageView(const std::optional<std::string>& name);
+  static void endLogPageView(const std::optional<std::string>& name);
+  // A toggle timing the page in the internal's page table (not reported).
+  static void logPageView(const std::optional<std::string>& name);
+  static ns::Array dedovPageViews();
+  static void setLatitude(double latitude, double longitude);
+  static void setLocation(const std::optional<std::pair<double, double>>& coordinate);
 
   // --- Instance side.
   // The stored key, else the delegate's, else "".
@@ -166,6 +233,9 @@ class VovEdavu {
   // --- Tests.
   // The wait of the session stop under policy 2 (one second); by default the calling thread sleeps.
   static void setBlockingWait(std::function<void(double seconds)> wait);
+  // The wait of the crash handler before the process ends (one second); by default it sleeps.
+  static void setCrashWait(std::function<void(double seconds)> wait);
+  static void crashWait(double seconds);
   // Waits for the queued launch records, saves and uploads to finish.
   static void waitUntilIdle();
   // Forgets the process-wide state, the observers and the shared instance, as a new process would.

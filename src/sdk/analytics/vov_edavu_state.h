@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/value.h"
+
 #include "src/sdk/analytics/vov_edavu.h"
 
 namespace vovedavu {
@@ -21,6 +23,26 @@ struct State {
   std::optional<std::string> appVersion;
   std::shared_ptr<VovEdavu> instance;
   std::function<void(double)> blockingWait;
+  std::function<void(double)> crashWait;
+  std::optional<VovEdavu::Hosts> hosts;
+
+  // Update check: the alert's texts, the page of the last answer, the delegate's method.
+  std::optional<std::string> alertTitle;
+  std::string alertCancel;
+  std::string alertOther;
+  std::optional<std::string> updatePath;
+  std::string updateSelector;
+
+  // Page views for the next terminate record ([name, seconds]) and their start times.
+  ns::Array pageViews;
+  ns::Dictionary pageViewStarts;
+  // The toggle timing of logPageView(name): starts, and [name, seconds, start] entries kept here.
+  ns::Dictionary toggleStarts;
+  ns::Array toggleViews;
+  // The location for the next terminate record.
+  double latitude = 0;
+  double longitude = 0;
+  int64_t gpsTime = 0;
 
   std::atomic<int> jobPolicy{1};
   std::atomic<double> sendInterval{10.0};

@@ -67,6 +67,7 @@ class AnalyticsTest : public qmtest::MainLoopTest {
   }
 
   static std::shared_ptr<ns::UserDefaults> defaults() { return ns::UserDefaults::standardUserDefaults(); }
+  const std::string& ownHome() const { return home_.path(); }
 
  private:
   static void reset() {

@@ -18,8 +18,9 @@ class VovEdavuTest : public analyticstest::AnalyticsTest {
  protected:
   VovEdavuTest() {
     clock_->set(kStart);
-    // Launching: inactive until the kit has started.
+    // Launching: inactive until the kit has started. Offline, so that every record stays in memory.
     app().resignActive();
+    dev::NetworkInterfaces::setAddressesForTesting(std::vector<dev::InterfaceAddress>{analyticstest::ipv4("lo0", true)});
     VovEdavu::setBlockingWait([this](double seconds) { waits_.push_back(seconds); });
   }
 
@@ -40,7 +41,7 @@ class VovEdavuTest : public analyticstest::AnalyticsTest {
   std::vector<double> waits_;
 };
 
-// Report policy 7 (sent at each stop) keeps the lists in memory over a stop.
+// Report policy 7 (sent at each stop) keeps the lists in memory over a stop while offline.
 TEST_F(VovEdavuTest, SessionMakesLaunchEventAndTerminateRecords) {
   VovEdavu::startWithAppkey("KEY", 7, "beta");
   ASSERT_EQ(2, VovEdavu::reportPolicy());
@@ -83,9 +84,10 @@ TEST_F(VovEdavuTest, OverlongSessionsReportSixtySeconds) {
     activate();
     clock_->advance(c.seconds);
     app().resignActive();
+    // The stops' job file comes back at each launch, so the newest terminate is last.
     auto l = lists();
-    ASSERT_EQ(1u, l.terminates.size());
-    EXPECT_EQ(ns::Value(c.duration), l.terminates[0]["duration"]) << c.seconds;
+    ASSERT_FALSE(l.terminates.empty());
+    EXPECT_EQ(ns::Value(c.duration), l.terminates.back()["duration"]) << c.seconds;
   }
   // A new session id for every session.
   EXPECT_EQ(sessionFor(clock_->now()), VovEdavu::sessionID());
@@ -220,15 +222,17 @@ TEST_F(VovEdavuTest, KeyValueEventsTravelOncePerSession) {
   EXPECT_TRUE(l.ekvSession.empty());
   EXPECT_TRUE(l.currentEkvArray.empty());
 
-  // Policy 7 clears memory at the next launch; the next session's batch stands alone.
+  // The next session's batch stands alone beside the first, which came back from the job file.
   clock_->advance(10);
   activate();
   VovEdavu::event("share", ns::Dictionary{{"to", "kalo"}});
   app().resignActive();
   l = lists();
-  ASSERT_EQ(1u, l.ekv.size());
-  EXPECT_FALSE(l.ekv[0].asDictionary()->contains(first));
-  EXPECT_EQ(1u, l.ekv[0][sessionFor(kStart + 14)].count());
+  ASSERT_EQ(2u, l.ekv.size());
+  EXPECT_EQ(2u, l.ekv[0][first].count());
+  EXPECT_EQ(1u, l.ekv[0].count());
+  EXPECT_EQ(1u, l.ekv[1][sessionFor(kStart + 14)].count());
+  EXPECT_EQ(1u, l.ekv[1].count());
 }
 
 TEST_F(VovEdavuTest, SecondStartAddsNoObservers) {

@@ -1,20 +1,35 @@
 #include "src/sdk/pemo/request/rezidar_hosts.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 
 #include "platform/foundation/url.h"
 
 namespace {
 
-std::mutex mutex;
-std::optional<RezidarOrigin> configured;
+struct ServiceDefault {
+  const char* variable;
+  const char* scheme;
+  const char* host;
+};
 
-RezidarOrigin initialOrigin() {
-  if (const char* text = std::getenv("QM_PEMO_OPENAPI_ORIGIN")) {
+// Indexed by RezidarService.
+constexpr ServiceDefault kDefaults[] = {
+    {"QM_PEMO_OPENAPI_ORIGIN", "https", "openapi.pemo.invalid"},
+    {"QM_PEMO_REPORT_ORIGIN", "http", "report.pemo.invalid"},
+    {"QM_PEMO_POLICY_ORIGIN", "http", "policy.pemo.invalid"},
+};
+constexpr size_t kServiceCount = std::size(kDefaults);
+
+std::mutex mutex;
+std::optional<RezidarOrigin> configured[kServiceCount];
+
+RezidarOrigin initialOrigin(const ServiceDefault& defaults) {
+  if (const char* text = std::getenv(defaults.variable)) {
     if (auto origin = RezidarOrigin::fromText(text)) return *origin;
   }
-  return RezidarOrigin{};
+  return RezidarOrigin{defaults.scheme, defaults.host, std::nullopt};
 }
 
 }  // namespace
@@ -30,23 +45,24 @@ std::optional<RezidarOrigin> RezidarOrigin::fromText(std::string_view text) {
   return RezidarOrigin{url->scheme(), *url->host(), url->port()};
 }
 
-RezidarOrigin RezidarHosts::openAPIOrigin() {
+RezidarOrigin RezidarHosts::origin(RezidarService service) {
+  const auto index = static_cast<size_t>(service);
   std::lock_guard lock(mutex);
-  if (!configured) configured = initialOrigin();
-  return *configured;
+  if (!configured[index]) configured[index] = initialOrigin(kDefaults[index]);
+  return *configured[index];
 }
 
-void RezidarHosts::setOpenAPIOrigin(RezidarOrigin origin) {
+void RezidarHosts::setOrigin(RezidarService service, RezidarOrigin origin) {
   std::lock_guard lock(mutex);
-  configured = std::move(origin);
+  configured[static_cast<size_t>(service)] = std::move(origin);
 }
 
 void RezidarHosts::resetForTesting() {
   std::lock_guard lock(mutex);
-  configured.reset();
+  for (auto& origin : configured) origin.reset();
 }
 
-std::string RezidarHosts::openAPIURL(std::string_view path) {
+std::string RezidarHosts::url(RezidarService service, std::string_view path) {
   if (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return openAPIOrigin().text() + "/" + std::string(path);
+  return origin(service).text() + "/" + std::string(path);
 }

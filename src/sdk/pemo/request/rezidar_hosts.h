@@ -1,12 +1,19 @@
-// Where the Pemo open-platform API is. The kit's calls name the API by path; the origin in front
-// of the path is configuration: https on a reserved name that resolves nowhere unless the
-// environment variable QM_PEMO_OPENAPI_ORIGIN ("scheme://host[:port]") or a test says otherwise.
+// Where the Pemo platform's services are. The kit names each service by path; the origin in
+// front of the path is configuration: a compiled default on a reserved name that resolves nowhere,
+// unless an environment variable ("scheme://host[:port]") or a test says otherwise.
+//
+//   service   default origin                    environment variable
+//   OpenAPI   https://openapi.pemo.invalid      QM_PEMO_OPENAPI_ORIGIN
+//   Report    http://report.pemo.invalid        QM_PEMO_REPORT_ORIGIN   (usage reports)
+//   Policy    http://policy.pemo.invalid        QM_PEMO_POLICY_ORIGIN   (policy configuration)
+//
 // Thread-safe; a change reaches the URLs made after it.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 struct RezidarOrigin {
   std::string scheme = "https";
@@ -19,12 +26,19 @@ struct RezidarOrigin {
   static std::optional<RezidarOrigin> fromText(std::string_view text);
 };
 
+enum class RezidarService { OpenAPI, Report, Policy };
+
 class RezidarHosts {
  public:
-  static RezidarOrigin openAPIOrigin();
-  static void setOpenAPIOrigin(RezidarOrigin origin);
-  // Back to the environment's origin or the compiled default.
+  static RezidarOrigin origin(RezidarService service);
+  static void setOrigin(RezidarService service, RezidarOrigin origin);
+  // The service's origin, "/" and path (a leading "/" of path is not doubled).
+  static std::string url(RezidarService service, std::string_view path);
+
+  static RezidarOrigin openAPIOrigin() { return origin(RezidarService::OpenAPI); }
+  static void setOpenAPIOrigin(RezidarOrigin o) { setOrigin(RezidarService::OpenAPI, std::move(o)); }
+  static std::string openAPIURL(std::string_view path) { return url(RezidarService::OpenAPI, path); }
+
+  // Every service back to the environment's origin or the compiled default.
   static void resetForTesting();
-  // The origin, "/" and path (a leading "/" of path is not doubled).
-  static std::string openAPIURL(std::string_view path);
 };

@@ -3,6 +3,7 @@
 #include <unicode/ucnv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 
 #include "platform/foundation/number_value.h"
@@ -56,6 +57,9 @@ void setError(ns::ErrorPtr* error, int64_t code, ns::Dictionary userInfo) {
   if (error) *error = ns::Error::make(kRezidarErrDomain, code, std::move(userInfo));
 }
 
+// Requests whose exchange has not ended, held or not.
+std::atomic<size_t> loadingRequests{0};
+
 }  // namespace
 
 // Hands the connection's events to the request, keeping the request alive while it loads.
@@ -97,8 +101,15 @@ class RezidarRequest::ConnectionDelegate : public ns::URLConnectionDelegate {
   std::shared_ptr<RezidarRequest> request_;
 };
 
-RezidarRequest::~RezidarRequest() {
-  if (connection_) connection_->cancel();
+RezidarRequest::~RezidarRequest() { releaseConnection(); }
+
+size_t RezidarRequest::loadingCount() { return loadingRequests.load(); }
+
+void RezidarRequest::releaseConnection() {
+  if (!connection_) return;
+  connection_->cancel();
+  connection_.reset();
+  --loadingRequests;
 }
 
 std::shared_ptr<RezidarRequest> RezidarRequest::getRequestWithParams(const ns::Dictionary& params,
@@ -200,22 +211,22 @@ void RezidarRequest::connect() {
 
 void RezidarRequest::connectWithRequest(const ns::URLRequest& request) {
   if (auto delegate = this->delegate()) delegate->requestLoading(*this);
-  if (connection_) connection_->cancel();
+  releaseConnection();
   auto self = std::static_pointer_cast<RezidarRequest>(shared_from_this());
   responseText_.clear();
+  ++loadingRequests;
   connection_ = ns::URLConnection::connectionWithRequest(request, std::make_shared<ConnectionDelegate>(self));
 }
 
 void RezidarRequest::cancel() {
-  if (connection_) connection_->cancel();
-  connection_.reset();
+  releaseConnection();
   responseText_.clear();
   // Also silences the failure of a URL that could not be parsed, which is still on its way.
   delegate_.reset();
 }
 
 void RezidarRequest::finish() {
-  connection_.reset();
+  releaseConnection();
   responseText_.clear();
 }
 

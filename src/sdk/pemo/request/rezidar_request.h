@@ -13,6 +13,7 @@
 // requestDidLoad as a nil reply. After cancel nothing more is reported.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -73,6 +74,9 @@ class RezidarRequest : public ns::Object {
   // after setting a new delegate to reuse the request).
   void cancel();
   bool loading() const { return connection_ != nullptr; }
+  // Requests of the process whose exchange has not ended, those nobody holds included (a test
+  // waits for the kit's fire-and-forget reports with it). Main thread.
+  static size_t loadingCount();
 
   std::shared_ptr<RezidarRequestDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<RezidarRequestDelegate> delegate) { delegate_ = std::move(delegate); }
@@ -108,6 +112,8 @@ class RezidarRequest : public ns::Object {
   void failWithError(const ns::ErrorPtr& error);
   void handleResponseData(const ns::Data& body);
   void finish();
+  // Stops and forgets the connection, if any.
+  void releaseConnection();
 
   std::weak_ptr<RezidarRequestDelegate> delegate_;
   std::string url_;

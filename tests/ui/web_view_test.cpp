@@ -1,0 +1,202 @@
+#include "platform/ui/web_view.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/loopback_server.h"
+#include "tests/support/main_loop.h"
+
+namespace {
+
+// Records what the web view asks and tells; answers by a rule the test sets.
+class Recorder : public ui::WebViewDelegate {
+ public:
+  bool webViewShouldStartLoadWithRequest(ui::WebView& webView, const ns::URLRequest& request,
+                                         ui::WebViewNavigationType type) override {
+    events.push_back("should " + request.url().absoluteString() + " type=" + std::to_string(static_cast<int>(type)));
+    if (onRequest) onRequest(webView, request.url().absoluteString());
+    return allow;
+  }
+  void webViewDidStartLoad(ui::WebView&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(ui::WebView&) override { events.push_back("finish"); }
+  void webViewDidFailLoadWithError(ui::WebView&, const ns::ErrorPtr& error) override {
+    events.push_back("fail " + std::to_string(error->code()));
+  }
+
+  bool allow = true;
+  std::function<void(ui::WebView&, const std::string&)> onRequest;
+  std::vector<std::string> events;
+};
+
+class WebViewTest : public qmtest::MainLoopTest {
+ protected:
+  WebViewTest() { webView_->setDelegate(recorder_); }
+  std::string eval(const std::string& script) { return webView_->stringByEvaluatingJavaScriptFromString(script); }
+
+  std::shared_ptr<ui::WebView> webView_ = std::make_shared<ui::WebView>();
+  std::shared_ptr<Recorder> recorder_ = std::make_shared<Recorder>();
+};
+
+TEST_F(WebViewTest, EvaluationAnswersTextAndNothingForWhatIsNoText) {
+  const struct {
+    const char* script;
+    const char* text;
+  } cases[] = {
+      {"1+1", "2"},
+      {"'a'", "a"},
+      {"0.5", "0.5"},
+      {"true", "true"},
+      {"undefined", ""},
+      {"null", ""},
+      {"({a: 1})", ""},
+      {"1 +", ""},                            // syntax error
+      {"throw new Error('x')", ""},           // script error
+      {"nosuchname.member", ""},              // reference error
+      {"'\\ud83d\\ude00'", "\xF0\x9F\x98\x80"},  // a pair written as escapes comes out as one character
+      {"'\xF0\x9F\x98\x80'.length", "2"},                // UTF-16 units, as the platform counts
+      {"'\xF0\x9F\x98\x80'", "\xF0\x9F\x98\x80"},
+      {"'caf\xC3\xA9'", "caf\xC3\xA9"},
+      {"'\\ud83d'", "\xEF\xBF\xBD"},          // a lone surrogate
+  };
+  for (const auto& c : cases) EXPECT_EQ(eval(c.script), c.text) << c.script;
+}
+
+TEST_F(WebViewTest, GlobalsPersistWithinAPageAndTheDocumentIsThere) {
+  eval("var counter = 1; function bump() { return ++counter; }");
+  EXPECT_EQ(eval("bump()"), "2");
+  EXPECT_EQ(webView_->evaluatedScripts(),
+            (std::vector<std::string>{"var counter = 1; function bump() { return ++counter; }", "bump()"}));
+  EXPECT_EQ(eval("window.counter"), "2");
+  EXPECT_EQ(eval("typeof document.createElement"), "function");
+  EXPECT_EQ(eval("document.title"), "");
+  eval("document.title = 'T'");
+  EXPECT_EQ(eval("document.title"), "T");
+  eval("alert('hi'); console.log('a', 1)");
+  EXPECT_EQ(webView_->alerts(), std::vector<std::string>{"hi"});
+  EXPECT_EQ(webView_->consoleMessages(), std::vector<std::string>{"a 1"});
+  eval("for (var i = 0; i < 2000; i++) console.log(i)");
+  EXPECT_EQ(webView_->consoleMessages().size(), ui::WebView::kMaximumRecordedMessages);
+  EXPECT_EQ(webView_->consoleMessages().back(), "1999");
+}
+
+TEST_F(WebViewTest, HTMLCommitsAtOnceAndFinishesOnTheNextTurn) {
+  eval("var old = 1;");
+  webView_->loadHTMLString("<html><head><title>Hello</title></head><body></body></html>", std::nullopt);
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should about:blank type=5", "start"}));
+  EXPECT_TRUE(webView_->isLoading());
+  EXPECT_EQ(eval("typeof old"), "undefined") << "the new page is a fresh world";
+  EXPECT_EQ(eval("document.title"), "Hello");
+  eval("var fresh = 2;");
+
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  EXPECT_FALSE(webView_->isLoading());
+  EXPECT_EQ(eval("fresh"), "2");
+}
+
+TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsHeardOfNoMore) {
+  eval("var kept = 1;");
+  recorder_->allow = false;
+  webView_->loadHTMLString("<p>", std::nullopt);
+  EXPECT_EQ(eval("kept"), "1");
+  EXPECT_FALSE(webView_->isLoading());
+
+  recorder_->allow = true;
+  recorder_->events.clear();
+  webView_->loadHTMLString("<p>", ns::URL::URLWithString("http://a.example/"));
+  webView_->loadHTMLString("<p>", ns::URL::URLWithString("http://b.example/"));
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events,
+            (std::vector<std::string>{"should http://a.example/ type=5", "start", "should http://b.example/ type=5",
+                                      "start", "finish"}));
+  EXPECT_EQ(webView_->pageURL().absoluteString(), "http://b.example/");
+  EXPECT_EQ(webView_->loadedRequests().size(), 2u);
+  EXPECT_EQ(webView_->pageSource(), "<p>");
+}
+
+TEST_F(WebViewTest, AFetchedPageIsCommittedWhenItArrives) {
+  qmtest::LoopbackServer server;
+  server.reply("GET", "/help.html", qmtest::LoopbackReply::text("<html><title>Help</title><p>x</p></html>"));
+  eval("var before = 1;");
+  webView_->loadRequest(ns::URLRequest(*ns::URL::URLWithString(server.url("/help.html"))));
+  EXPECT_EQ(eval("before"), "1") << "the old page stays until the new one arrives";
+  ASSERT_TRUE(pumpUntil([&] { return !webView_->isLoading(); }));
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  EXPECT_EQ(eval("document.title"), "Help");
+  EXPECT_EQ(eval("typeof before"), "undefined");
+  EXPECT_EQ(webView_->pageURL().absoluteString(), server.url("/help.html"));
+}
+
+TEST_F(WebViewTest, AFrameAsksTheDelegateBeforeAppendChildReturns) {
+  recorder_->onRequest = [](ui::WebView& webView, const std::string& url) {
+    // The delegate evaluates in the page while the script that appended the frame waits.
+    webView.stringByEvaluatingJavaScriptFromString("reply = 'answer to " + url + "'");
+  };
+  eval("var reply = null;");
+  EXPECT_EQ(eval("var f = document.createElement('iframe');"
+                 "f.style.display = 'none';"
+                 "f.onload = function () { this.parentNode.removeChild(this); loaded = true; };"
+                 "f.src = 'x-call://obj/fn?p0=1&';"
+                 "document.body.appendChild(f);"
+                 "reply"),
+            "answer to x-call://obj/fn?p0=1&");
+  EXPECT_EQ(recorder_->events, std::vector<std::string>{"should x-call://obj/fn?p0=1& type=5"});
+  EXPECT_EQ(eval("document.body.childNodes.length"), "1") << "onload comes on the next turn";
+
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(eval("loaded"), "true");
+  EXPECT_EQ(eval("document.body.childNodes.length"), "0");
+}
+
+TEST_F(WebViewTest, OnlyFramesInTheDocumentLoadAndRefusedOnesNeverFireOnload) {
+  eval("var detached = document.createElement('iframe'); detached.src = 'a://1';");
+  EXPECT_TRUE(recorder_->events.empty()) << "a frame outside the document loads nothing";
+
+  eval("var holder = document.createElement('div'); holder.appendChild(detached);"
+       "document.body.appendChild(holder);");
+  EXPECT_EQ(recorder_->events, std::vector<std::string>{"should a://1 type=5"}) << "attaching its parent loads it";
+
+  recorder_->allow = false;
+  eval("var refused = document.createElement('iframe'); refused.onload = function () { fired = true; };"
+       "document.body.appendChild(refused); refused.setAttribute('src', 'b://2'); var fired = false;");
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(eval("fired"), "false");
+  EXPECT_EQ(recorder_->events.back(), "should b://2 type=5");
+  EXPECT_EQ(eval("try { document.body.removeChild(document.createElement('p')); 'no' } catch (e) { 'thrown' }"),
+            "thrown");
+}
+
+TEST_F(WebViewTest, AnExhaustedEngineAnswersNothingAndTheViewGoesOn) {
+  webView_->setMemoryLimit(4 << 20);
+  webView_->loadHTMLString("", std::nullopt);
+  EXPECT_EQ(eval("var s = 'x'; while (true) s = s + s; s"), "") << "memory";
+  EXPECT_EQ(eval("function deep() { return [1].map(deep); } deep()"), "") << "native recursion";
+  EXPECT_EQ(eval("JSON.parse(new Array(5000).join('[') )"), "") << "parser nesting";
+  EXPECT_EQ(eval("1+1"), "2");
+
+  // Script that makes the delegate evaluate script that makes it again, without end.
+  recorder_->onRequest = [](ui::WebView& webView, const std::string&) {
+    webView.stringByEvaluatingJavaScriptFromString("again()");
+  };
+  recorder_->events.clear();
+  eval("function again() { var f = document.createElement('iframe'); f.src = 'r://x'; document.body.appendChild(f); }");
+  EXPECT_EQ(eval("again(); 'done'"), "done");
+  EXPECT_EQ(recorder_->events.size(), static_cast<size_t>(ui::WebView::kMaximumEvaluationDepth));
+}
+
+TEST_F(WebViewTest, ADelegateMayReleaseTheViewDuringAFrameQuestion) {
+  std::weak_ptr<ui::WebView> weak = webView_;
+  recorder_->onRequest = [this](ui::WebView&, const std::string&) { webView_.reset(); };
+  auto view = weak.lock();
+  EXPECT_EQ(view->stringByEvaluatingJavaScriptFromString(
+                "var f = document.createElement('iframe'); f.src = 'z://1'; document.body.appendChild(f); 7"),
+            "7");
+  view.reset();
+  EXPECT_TRUE(weak.expired());
+  ns::RunLoop::main().runOnce();  // the frame's pending load finds no view
+}
+
+}  // namespace
