@@ -20,16 +20,6 @@ AnalyticsState& analytics() {
   return *state;
 }
 
-struct KaloState {
-  QMKaloEntry::Handlers handlers;
-  std::optional<std::string> appId;
-  std::vector<std::string> urls;
-};
-KaloState& kalo() {
-  static KaloState* state = new KaloState;
-  return *state;
-}
-
 struct PemoState {
   QMPemoEntry::Handlers handlers;
   std::vector<QMPemoEntry::Call> calls;
@@ -98,48 +88,6 @@ std::optional<std::string> QMAnalytics::startedKey() {
 void QMAnalytics::resetForTesting() {
   std::lock_guard lock(entryMutex());
   analytics() = {};
-}
-
-// --- QMKaloEntry
-
-void QMKaloEntry::registerApp(const std::string& appId) {
-  std::function<void(const std::string&)> forward;
-  {
-    std::lock_guard lock(entryMutex());
-    kalo().appId = appId;
-    forward = kalo().handlers.registerApp;
-  }
-  if (forward) forward(appId);
-}
-
-bool QMKaloEntry::handleOpenURL(const std::string& url, const std::shared_ptr<ns::Object>& delegate) {
-  decltype(Handlers::handleOpenURL) forward;
-  {
-    std::lock_guard lock(entryMutex());
-    kalo().urls.push_back(url);
-    forward = kalo().handlers.handleOpenURL;
-  }
-  return forward ? forward(url, delegate) : false;
-}
-
-void QMKaloEntry::setHandlers(Handlers handlers) {
-  std::lock_guard lock(entryMutex());
-  kalo().handlers = std::move(handlers);
-}
-
-std::optional<std::string> QMKaloEntry::registeredAppId() {
-  std::lock_guard lock(entryMutex());
-  return kalo().appId;
-}
-
-std::vector<std::string> QMKaloEntry::handledURLs() {
-  std::lock_guard lock(entryMutex());
-  return kalo().urls;
-}
-
-void QMKaloEntry::resetForTesting() {
-  std::lock_guard lock(entryMutex());
-  kalo() = {};
 }
 
 // --- QMPemoEntry

@@ -1,9 +1,9 @@
 // The screens' entry points into services that reach them through one small interface each: the
-// analytics kit's counted events, the Kalo and Pemo kits as the application delegate and the
-// share sheet use them, and the address-book half of the services object. Each entry records
-// what it was asked (tests read the record) and forwards to the handlers the application shell
-// installs from the kits themselves; without a handler a question is answered "no" and an action
-// does nothing further.
+// analytics kit's counted events, the Pemo kit as the application delegate and the share sheet
+// use it, and the address-book half of the services object. Each entry records what it was asked
+// (tests read the record) and forwards to the handlers the application shell installs from the
+// kits themselves; without a handler a question is answered "no" and an action does nothing
+// further.
 //
 // Process-wide state, made on first use; resetForTesting() drops handlers and records. Threads:
 // the main thread, except the address-book entry, which the background upload also calls (every
@@ -32,22 +32,6 @@ class QMAnalytics {
   // The events asked for, oldest first, and the key analytics was started with.
   static std::vector<std::string> recordedEvents();
   static std::optional<std::string> startedKey();
-  static void resetForTesting();
-};
-
-// The Kalo kit's registration and its return URLs, handed to the application delegate.
-class QMKaloEntry {
- public:
-  struct Handlers {
-    std::function<void(const std::string& appId)> registerApp;
-    // The delegate is the object that hears Kalo's answer (onResp).
-    std::function<bool(const std::string& url, const std::shared_ptr<ns::Object>& delegate)> handleOpenURL;
-  };
-  static void registerApp(const std::string& appId);
-  static bool handleOpenURL(const std::string& url, const std::shared_ptr<ns::Object>& delegate);
-  static void setHandlers(Handlers handlers);
-  static std::optional<std::string> registeredAppId();
-  static std::vector<std::string> handledURLs();
   static void resetForTesting();
 };
 

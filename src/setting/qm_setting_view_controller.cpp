@@ -1,0 +1,3 @@
+#include "src/setting/qm_setting_view_controller.h"
+
+NS_DEFINE_CLASS(QMSettingViewController, ui::ViewController)

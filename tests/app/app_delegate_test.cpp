@@ -1,0 +1,395 @@
+// The application delegate: launch, remote notifications, the push channel's answers, the return
+// to the foreground, URL routing and the share answers.
+#include <gtest/gtest.h>
+
+#include "platform/device/audio_services.h"
+#include "platform/foundation/log.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "src/api/zarn_reading.h"
+#include "src/global/qm_vendor_entry.h"
+#include "src/homepage/guide/qm_guide_view_controller.h"
+#include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/kalo/kl_objects.h"
+#include "tests/support/fake_kalo_app.h"
+#include "src/sdk/sayo/sy_requests.h"
+#include "src/uikit/bs_bottom_sheet.h"
+#include "src/util/base64.h"
+#include "tests/app/launch_fixture.h"
+
+namespace qmtest {
+namespace {
+
+ns::Dictionary pushWith(const std::string& decoded) {
+  return ns::Dictionary{{"aps", ns::Dictionary{{"alert", "有新评论"}}},
+                        {"content", ns::Value(*Base64::base64EncodedString(decoded))}};
+}
+
+// Records the objects of one in-app notification.
+struct Heard {
+  explicit Heard(const char* name) {
+    ns::NotificationCenter::defaultCenter().addObserver(this, name, nullptr,
+                                                        [this](const ns::Notification& n) { objects.push_back(n.object); });
+  }
+  ~Heard() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
+  std::vector<ns::Value> objects;
+};
+
+using AppDelegateTest = LaunchTest;
+using qmtest::FakeKaloApp;
+
+// --- Launch
+
+TEST_F(AppDelegateTest, LaunchWithoutATokenPutsTheWelcomeScreenOverTheHomePageWithTheBarHidden) {
+  for (bool signedIn : {false, true}) {
+    SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+    if (signedIn) signIn();
+    ui::Application::resetForTesting();
+    ns::LogCapture log;
+    launch();
+    EXPECT_FALSE(log.contains("Could not load the nib"));
+    auto stack = navigation()->viewControllers();
+    ASSERT_EQ(stack.size(), signedIn ? 1u : 2u);
+    EXPECT_TRUE(home());
+    EXPECT_TRUE(home()->isViewLoaded()) << "the home page exists beneath the welcome screen";
+    if (!signedIn) EXPECT_TRUE(std::dynamic_pointer_cast<QMGuideViewController>(stack.back()));
+    EXPECT_EQ(navigation()->isNavigationBarHidden(), !signedIn);
+  }
+  // What the launch registers, whoever is signed in.
+  EXPECT_EQ(application().statusBarStyle(), ui::StatusBarStyle::LightContent);
+  EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
+  EXPECT_EQ(application().enabledRemoteNotificationTypes(), 7u);
+  EXPECT_EQ(application().keyWindow(), delegate_->window());
+  EXPECT_EQ(SayoSDK::registeredAppKey(), std::optional<std::string>("418305927"));
+  EXPECT_TRUE(SayoSDK::isDebugMode());
+  EXPECT_EQ(KLApi::registeredAppID(), std::optional<std::string>("kl3d9f0c2a71b84e56"));
+  EXPECT_EQ(QMAnalytics::startedKey(), std::optional<std::string>("4f1a7c2e9b0d58e63a1c4b7d"));
+  auto bar = ui::NavigationBar::appearance().backgroundImage(ui::BarMetrics::Default);
+  ASSERT_TRUE(bar) << "the generator draws navigationbar_background.png";
+  EXPECT_EQ(bar->name(), "navigationbar_background.png");
+  EXPECT_EQ(QMGlobal::shareAppDelegate(), std::static_pointer_cast<ui::ApplicationDelegate>(delegate_));
+}
+
+TEST_F(AppDelegateTest, AnyCityFoundStopsLocationUpdates) {
+  signIn();
+  launch();
+  auto global = QMGlobal::shareInstance();
+  global->startLocation();
+  ASSERT_TRUE(global->locationManager()->isUpdatingLocation());
+  global->setCurrentCityName(std::string("杭州"));
+  EXPECT_FALSE(global->locationManager()->isUpdatingLocation());
+}
+
+// --- Remote notifications
+
+class RemoteNotificationTest : public LaunchTest {
+ protected:
+  RemoteNotificationTest() {
+    signIn();
+    addSecretWithID(1024, 77, "北京");
+    launch();
+    // Opened from the alert: the application comes to the front inactive.
+    application().resignActive();
+    application().setApplicationIconBadgeNumber(9);
+  }
+
+  std::shared_ptr<ZARNContentListReq> detailRequest() { return server().lastRequest<ZARNContentListReq>("getSecretContent"); }
+};
+
+TEST_F(RemoteNotificationTest, OpenedFromTheAlertTheSecretOpensOverTheTopControllerAsNearbyInThePayloadsCity) {
+  Heard counts("kNotificationCountNotification");
+  application().receiveRemoteNotification(pushWith("3 1024 77 2 杭州"));
+  ASSERT_EQ(counts.objects.size(), 1u);
+  EXPECT_EQ(counts.objects[0], ns::Value("3"));
+  EXPECT_EQ(home()->notificationCount(), 3);
+  EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
+  ASSERT_TRUE(QMGlobal::shareInstance()->loadingHUD());
+  EXPECT_EQ(dev::playedSystemSounds(), std::vector<dev::SystemSoundID>{dev::kSystemSoundID_Vibrate});
+
+  waitFor([&] { return !sheets().empty(); });
+  auto request = detailRequest();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->tbe_lSId(), 1024);
+  EXPECT_EQ(request->tbe_lFirstId(), 77);
+  auto sheet = sheets().front();
+  EXPECT_EQ(sheet->secretInfo()->secretID(), 1024);
+  EXPECT_EQ(sheet->type(), 2);
+  EXPECT_EQ(sheet->secretInfo()->type(), 2);
+  EXPECT_EQ(sheet->secretInfo()->localCity(), std::optional<std::string>("杭州"));
+  EXPECT_EQ(sheet->homeController(), std::static_pointer_cast<ui::ViewController>(home()));
+  EXPECT_FALSE(sheet->removeIndexPath());
+}
+
+TEST_F(RemoteNotificationTest, WithoutACityFieldTheServersCityStays) {
+  for (const char* decoded : {"1 1024 77 2", "1 1024 77 1 杭州"}) {
+    SCOPED_TRACE(decoded);
+    application().receiveRemoteNotification(pushWith(decoded));
+    waitFor([&] { return !sheets().empty(); });
+    EXPECT_EQ(sheets().back()->secretInfo()->localCity(), std::optional<std::string>("北京"));
+    BSBottomSheet::dismissBottomSheetView(home());
+    clock_->advance(2);
+  }
+}
+
+TEST_F(RemoteNotificationTest, APayloadOfThreeFieldsPostsNothingButResetsTheBadgeAndReachesThePushKit) {
+  ns::LogCapture log;
+  Heard counts("kNotificationCountNotification");
+  for (const auto& notification : {pushWith("3 1024 77"), ns::Dictionary{{"content", "%%%"}}, ns::Dictionary{}}) {
+    application().setApplicationIconBadgeNumber(4);
+    log.clear();
+    application().receiveRemoteNotification(notification);
+    EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
+    EXPECT_TRUE(log.contains("handle notify info json"));
+  }
+  EXPECT_TRUE(counts.objects.empty());
+  EXPECT_FALSE(QMGlobal::shareInstance()->loadingHUD());
+}
+
+TEST_F(RemoteNotificationTest, WhileActiveOrWithoutATokenOnlyTheCountOrNothing) {
+  Heard counts("kNotificationCountNotification");
+  application().becomeActive();
+  application().receiveRemoteNotification(pushWith("4 1024 77 0"));
+  EXPECT_EQ(counts.objects.size(), 1u);
+  EXPECT_EQ(home()->notificationCount(), 4);
+
+  application().resignActive();
+  store()->removeObjectForKey(kFetchToken);
+  application().receiveRemoteNotification(pushWith("6 1024 77 0"));
+  EXPECT_EQ(counts.objects.size(), 1u);
+  EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
+  EXPECT_FALSE(QMGlobal::shareInstance()->loadingHUD());
+  EXPECT_TRUE(server().callsOf("getSecretContent").empty());
+}
+
+TEST_F(RemoteNotificationTest, ADetailSheetOnTopIsRefilledInsteadOfStackingASecond) {
+  auto open = std::make_shared<QMPostDetailViewController>(QMPostDetailViewController::kNibName,
+                                                           std::make_shared<QMSecretInfo>(), ui::IndexPath{0, 3});
+  home()->presentViewController(open, false);
+  ASSERT_EQ(QMGlobal::mostTopController(), std::static_pointer_cast<ui::ViewController>(open));
+
+  application().receiveRemoteNotification(pushWith("2 1024 77 2 杭州"));
+  waitFor([&] { return open->commentListLoads() == 1; });
+  EXPECT_EQ(open->secretInfo()->secretID(), 1024);
+  EXPECT_EQ(open->type(), 2);
+  EXPECT_EQ(open->secretInfo()->localCity(), std::optional<std::string>("杭州"));
+  EXPECT_FALSE(open->removeIndexPath());
+  EXPECT_EQ(sheets().size(), 1u);
+}
+
+TEST_F(RemoteNotificationTest, AFailedDetailLoadToastsByItsCauseAndHidesTheIndicator) {
+  struct Case {
+    const char* decoded;
+    qmop::CallScript script;
+    std::optional<std::string> toast;
+  };
+  qmop::CallScript closed;
+  closed.closeWithoutReply = true;
+  qmop::CallScript refused;
+  refused.status = -3;
+  const Case cases[] = {
+      {"1 999 77 0", {}, "该秘密已被删除"},  // the server has no such secret: -104
+      {"1 1024 77 0", closed, "无法连接网络"},
+      {"1 1024 77 0", refused, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.decoded);
+    server().clearScripts();
+    server().script("getSecretContent", c.script);
+    size_t calls = server().callsOf("getSecretContent").size();
+    size_t toastsBefore = toasts().size();
+    application().receiveRemoteNotification(pushWith(c.decoded));
+    waitFor([&] { return QMGlobal::shareInstance()->loadingHUD()->alpha() < 0.1; });
+    EXPECT_GT(server().callsOf("getSecretContent").size(), calls);
+    auto now = toasts();
+    if (c.toast) {
+      ASSERT_EQ(now.size(), toastsBefore + 1);
+      EXPECT_EQ(now.back(), *c.toast);
+    } else {
+      EXPECT_EQ(now.size(), toastsBefore);
+    }
+    clock_->advance(5);
+  }
+  EXPECT_TRUE(sheets().empty());
+}
+
+// --- The push channel's answers
+
+TEST_F(AppDelegateTest, ABindAnswerKeepsItsIdsOnlyWhenSuccessfulAndBindsOnTheServerWithAUserId) {
+  signIn();
+  launch();
+  auto answer = [](const char* code, const char* user) {
+    return ns::Dictionary{{"request_id", "1"}, {"error_code", code}, {"app_id", "app-1"},
+                          {"user_id", user},   {"channel_id", "ch-1"}};
+  };
+  // An empty user id is stored but binds nothing on the server.
+  settle();
+  delegate_->onMethod("bind", answer("0", ""));
+  EXPECT_EQ(delegate_->userId(), std::optional<std::string>(""));
+  EXPECT_EQ(delegate_->appId(), std::optional<std::string>("app-1"));
+  settle();
+  EXPECT_TRUE(server().callsOf("bindMsg").empty());
+
+  delegate_->onMethod("bind", answer("0", "u-1"));
+  EXPECT_EQ(delegate_->userId(), std::optional<std::string>("u-1"));
+  EXPECT_EQ(delegate_->channelId(), std::optional<std::string>("ch-1"));
+  waitFor([&] { return server().bindings().size() == 1; });
+  EXPECT_EQ(server().bindings()[0].pushUserID, "u-1");
+  EXPECT_EQ(server().bindings()[0].channelID, "ch-1");
+  EXPECT_EQ(server().bindings()[0].type, 0);
+
+  // A failed answer leaves the earlier ids, which are bound again.
+  delegate_->onMethod("bind", answer("30607", "u-2"));
+  EXPECT_EQ(delegate_->userId(), std::optional<std::string>("u-1"));
+  waitFor([&] { return server().bindings().size() == 2; });
+  EXPECT_EQ(server().bindings()[1].pushUserID, "u-1");
+
+  // Unbind answers and other methods change nothing.
+  delegate_->onMethod("unbind", answer("0", "u-3"));
+  delegate_->onMethod("set_tag", answer("0", "u-3"));
+  EXPECT_EQ(delegate_->userId(), std::optional<std::string>("u-1"));
+}
+
+// --- Foreground
+
+TEST_F(AppDelegateTest, ReturningToTheForegroundResumesTheUnacceptedBatchesAndAsksForTheCount) {
+  signIn();
+  QMAddressBookEntry::setHandlers({.authorizationStatus = [] { return 3; },
+                                   .isAllowedToGetContacts = [] { return true; },
+                                   .isAddressBookChange = nullptr,
+                                   .setIsAddressBookChange = nullptr,
+                                   .getAllContactsWithIndex = nullptr});
+  launch();
+  waitFor([&] { return QMAddressBookEntry::uploadedIndices().size() == 1; });  // the home page's full upload
+  store()->setObjectForever(ns::Dictionary{{"300", true}, {"600", false}, {"612", false}}, kContactsUploadDictKey);
+  Heard asks("kGetNotificationCountNotification");
+  application().enterBackground();
+  application().setApplicationIconBadgeNumber(3);
+  application().enterForeground();
+  EXPECT_EQ(asks.objects.size(), 1u);
+  EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
+  waitFor([&] { return QMAddressBookEntry::uploadedIndices().size() == 3; });
+  EXPECT_EQ(QMAddressBookEntry::uploadedIndices(), (std::vector<int32_t>{0, 600, 612}));
+  waitFor([&] { return server().formAPI().permissionReports().size() == 2; });
+  EXPECT_EQ(server().formAPI().permissionReports().back(), 1);
+
+  // A book changed since: nothing is sent and the flag is cleared.
+  QMAddressBookEntry::setIsAddressBookChange(true);
+  application().enterBackground();
+  application().enterForeground();
+  waitFor([] { return !QMAddressBookEntry::isAddressBookChange(); });
+  EXPECT_EQ(QMAddressBookEntry::uploadedIndices().size(), 3u);
+}
+
+// --- URLs
+
+TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
+  launch();
+  struct Case {
+    std::string url;
+    bool handled;
+    // What the Pemo entry was asked after the facade's own check ("" nothing).
+    std::string pemo;
+  };
+  const Case cases[] = {
+      // The facade's own URL never reaches the prefix tests.
+      {"kl3d9f0c2a71b84e56://pemo-own", true, "handleOpenURL"},
+      // The Kalo id wins over "rezidar" further on; with no record on the pasteboard Kalo has no answer.
+      {"kl3d9f0c2a71b84e56://platformId=rezidar&ret=0", false, ""},
+      {"rezidar1234://response_from_pemo?source=kl3d9f0c2a71b84e56", false, "handleShareAnswerURL"},
+      // Sayo's own answer: it takes every URL of its callback scheme.
+      {"sy418305927://response?id=none", true, ""},
+      {"http://elsewhere.invalid/kl3d9f0c2a71b84e56", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    QMPemoEntry::resetForTesting();
+    QMPemoEntry::setHandlers(
+        {.canHandleOpenURL = [](const std::string& url) { return url.find("pemo-own") != std::string::npos; },
+         .handleOpenURL = [](const std::string&) { return true; }});
+    EXPECT_EQ(application().receiveOpenURL(c.url, "com.other"), c.handled);
+    auto pemoCalls = QMPemoEntry::calls();
+    ASSERT_FALSE(pemoCalls.empty());
+    EXPECT_EQ(pemoCalls[0].what, "canHandleOpenURL");
+    EXPECT_EQ(pemoCalls.size() > 1 ? pemoCalls[1].what : "", c.pemo);
+  }
+}
+
+TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
+  launch();
+  FakeKaloApp kalo;
+  for (int result : {0, -2}) {
+    SCOPED_TRACE(result);
+    kalo.setAnswerResult(result);
+    QMAnalytics::resetForTesting();
+    size_t toastsBefore = toasts().size();
+    auto page = KLWebpageObject::object();
+    page->setWebpageUrl("http://share.quillmere.invalid/secret/42.html");
+    auto message = KLMediaMessage::message();
+    message->setTitle("秘密");
+    message->setMediaObject(page);
+    auto request = std::make_shared<SendMessageToKLReq>();
+    request->setMessage(message);
+    ASSERT_TRUE(KLApi::sendReq(request));
+    waitFor([&] { return toasts().size() > toastsBefore; });
+    EXPECT_EQ(toasts().back(), result == 0 ? "分享成功" : "取消分享");
+    EXPECT_EQ(QMAnalytics::recordedEvents(),
+              result == 0 ? std::vector<std::string>{"2350_share_kaloapp_success"} : std::vector<std::string>{});
+  }
+}
+
+// --- Share answers
+
+class PemoAnswer : public ns::Object {
+ public:
+  explicit PemoAnswer(std::optional<std::string> error) : error(std::move(error)) {}
+  std::optional<std::string> error;
+};
+
+TEST_F(AppDelegateTest, ShareAnswersToastAndCountSuccesses) {
+  launch();
+  QMPemoEntry::setHandlers({.answerError = [](const ns::Object& answer) -> std::optional<std::optional<std::string>> {
+    if (auto* pemo = dynamic_cast<const PemoAnswer*>(&answer)) return pemo->error;
+    return std::nullopt;
+  }});
+  auto sayo = [](int status) {
+    auto response = std::make_shared<SYSendMessageToSayoResponse>();
+    response->setStatusCode(status);
+    return response;
+  };
+  auto kalo = [](int32_t code) {
+    auto response = std::make_shared<SendMessageToKLResp>();
+    response->setErrCode(code);
+    return response;
+  };
+  struct Case {
+    std::function<void()> answer;
+    std::optional<std::string> event;
+    std::optional<std::string> toast;
+  };
+  auto d = delegate_;
+  const Case cases[] = {
+      {[&] { d->didReceiveSayoResponse(sayo(0)); }, "2400_share_sayoapp_success", "分享成功"},
+      {[&] { d->didReceiveSayoResponse(sayo(-1)); }, std::nullopt, "分享失败"},
+      {[&] { d->didReceiveSayoResponse(std::make_shared<SYBaseResponse>()); }, std::nullopt, std::nullopt},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(0))); }, "2350_share_kaloapp_success", "分享成功"},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-2))); }, std::nullopt, "取消分享"},
+      {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-3))); }, std::nullopt, std::nullopt},
+      {[&] { d->onResp(std::make_shared<PemoAnswer>(std::nullopt)); }, "2450_share_pemo_success", "分享成功"},
+      {[&] { d->onResp(std::make_shared<PemoAnswer>("没有登录")); }, std::nullopt, "分享失败"},
+      {[&] { d->onResp(std::make_shared<QMSecretInfo>()); }, std::nullopt, std::nullopt},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    QMAnalytics::resetForTesting();
+    size_t toastsBefore = toasts().size();
+    cases[i].answer();
+    auto events = QMAnalytics::recordedEvents();
+    EXPECT_EQ(events.empty() ? std::nullopt : std::optional<std::string>(events.back()), cases[i].event);
+    auto now = toasts();
+    EXPECT_EQ(now.size(), toastsBefore + (cases[i].toast ? 1 : 0));
+    if (cases[i].toast && !now.empty()) EXPECT_EQ(now.back(), *cases[i].toast);
+  }
+}
+
+}  // namespace
+}  // namespace qmtest

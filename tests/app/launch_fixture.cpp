@@ -1,0 +1,129 @@
+#include "tests/app/launch_fixture.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/device/audio_services.h"
+#include "platform/foundation/bundle.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/message_compose_view_controller.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/pasteboard.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/screen.h"
+#include "src/global/qm_vendor_entry.h"
+#include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/push/cpush.h"
+#include "src/sdk/push/cpush_statistics_manager.h"
+#include "src/sdk/sayo/sayo_sdk.h"
+#include "src/transport/grv_http_fetcher_service.h"
+#include "src/uikit/gl_side_menu.h"
+
+namespace qmtest {
+
+namespace {
+
+void resetShell() {
+  QMAnalytics::resetForTesting();
+  VovEdavu::resetForTesting();
+  dev::resetSystemSoundsForTesting();
+  ui::MessageComposeViewController::resetForTesting();
+  ui::AlertView::resetForTesting();
+  KLApi::resetForTesting();
+  QMPemoEntry::resetForTesting();
+  QMAddressBookEntry::resetForTesting();
+  cpush::CPush::resetForTesting();
+  cpush::CPushStatisticsManager::resetForTesting();
+  SayoSDK::resetForTesting();
+  GLSideMenu::resetVisibleSidebarForTesting();
+  ui::NavigationBar::resetAppearanceForTesting();
+  ui::Screen::resetForTesting();
+}
+
+void collectSheets(const std::shared_ptr<ui::ViewController>& controller,
+                   std::vector<std::shared_ptr<QMPostDetailViewController>>& found) {
+  if (!controller) return;
+  if (auto sheet = std::dynamic_pointer_cast<QMPostDetailViewController>(controller)) {
+    if (std::find(found.begin(), found.end(), sheet) != found.end()) return;
+    found.push_back(sheet);
+  }
+  for (const auto& child : controller->childViewControllers()) collectSheets(child, found);
+  if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller))
+    for (const auto& pushed : nav->viewControllers()) collectSheets(pushed, found);
+  collectSheets(controller->presentedViewController(), found);
+}
+
+}  // namespace
+
+LaunchTest::LaunchTest() : pasteboards_(ns::paths::makeTemporaryDirectory("launch-pasteboards")) {
+  resetShell();
+  ui::Pasteboard::resetForTesting(pasteboards_);
+  // The application's own bundle: its nibs and property lists.
+  ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(std::string(QM_SOURCE_DIR) + "/src/resources"));
+}
+
+LaunchTest::~LaunchTest() {
+  // Running animations and toasts end on the clock, and with them what their completions hold.
+  clock_->advance(10);
+  delegate_.reset();
+  resetShell();
+  ns::Bundle::setMainBundle(nullptr);
+  ui::Pasteboard::resetForTesting();
+  std::error_code ignored;
+  std::filesystem::remove_all(pasteboards_, ignored);
+}
+
+void LaunchTest::signIn(int64_t userID) {
+  store()->setObjectForever(ns::Value("token-of-" + std::to_string(userID)), kFetchToken);
+  store()->setObjectForever(ns::Value(std::to_string(userID)), kUserID);
+}
+
+std::shared_ptr<AppDelegate> LaunchTest::launch() {
+  delegate_ = std::make_shared<AppDelegate>();
+  application().setDelegate(delegate_);
+  EXPECT_TRUE(application().finishLaunching());
+  return delegate_;
+}
+
+void LaunchTest::settle() {
+  waitFor([] { return GRVHTTPManager::shareInstance()->fetcherService()->numberOfFetchers() == 0; });
+  // The last completions are posted to the main queue as their fetchers end.
+  ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+}
+
+std::shared_ptr<ui::NavigationController> LaunchTest::navigation() const {
+  if (!delegate_ || !delegate_->window()) return nullptr;
+  return std::dynamic_pointer_cast<ui::NavigationController>(delegate_->window()->rootViewController());
+}
+
+std::shared_ptr<QMHomePageViewController> LaunchTest::home() const {
+  auto nav = navigation();
+  if (!nav || nav->viewControllers().empty()) return nullptr;
+  return std::dynamic_pointer_cast<QMHomePageViewController>(nav->viewControllers().front());
+}
+
+std::vector<std::shared_ptr<QMPostDetailViewController>> LaunchTest::sheets() const {
+  std::vector<std::shared_ptr<QMPostDetailViewController>> found;
+  if (delegate_ && delegate_->window()) collectSheets(delegate_->window()->rootViewController(), found);
+  return found;
+}
+
+std::vector<std::string> LaunchTest::toasts() {
+  const auto& queued = QMGlobal::shareInstance()->messagesArray();
+  return {queued.begin(), queued.end()};
+}
+
+void LaunchTest::addSecretWithID(int64_t id, int64_t authorID, const std::string& city) {
+  int64_t last = 0;
+  while (last < id) {
+    qmop::OperatorServer::Secret secret;
+    secret.authorID = authorID;
+    secret.content = "秘密 " + std::to_string(last);
+    secret.city = city;
+    last = server().addSecret(secret);
+  }
+  ASSERT_EQ(last, id) << "the server had already handed out that id";
+}
+
+}  // namespace qmtest
