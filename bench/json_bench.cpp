@@ -1,93 +1,135 @@
-// JSON codec throughput on a 1 MB document shaped like the operator's form-API replies (a page of
-// feed entries with Chinese text, escapes, URLs, 64-bit ids, counts, scores and nested comments),
-// side by side with nlohmann-json, a common C++ JSON library used here only as a yardstick.
+// JSON codec throughput and tree size on documents shaped like the operator's form-API replies (a
+// page of feed entries with Chinese text, escapes, URLs, 64-bit ids, counts, scores and nested
+// comments): a 4 KB reply and a 1 MB document, side by side with RapidJSON and nlohmann-json,
+// two common C++ JSON libraries used here only as yardsticks.
 //
-// How to read it:
-//   BM_Decode/<lib> and BM_Encode/<lib> are the plain timings; compare their bytes_per_second.
-//   BM_DecodeRatio and BM_EncodeRatio run both libraries on the same document in every iteration
-//   and report the counter "ours/ref": our time divided by the reference library's time, so below
-//   1 means this codec is faster and 2 means it takes twice as long. Build without sanitizers
-//   (-DQM_SANITIZE=OFF, Release) before reading the numbers.
+// How to read it (build without sanitizers, Release):
+//   BM_Decode/<lib>/<doc> and BM_Encode/<lib>/<doc> are the plain timings; compare their
+//   bytes_per_second. Each decode also reports "tree_bytes", the heap its parsed tree holds, and
+//   "tree/doc", that divided by the document's size.
+//   BM_DecodeRatio and BM_EncodeRatio run ours and one reference on the same document in every
+//   iteration and report "ours/ref": our time divided by the reference's, so below 1 means this
+//   codec is faster and 2 means it takes twice as long. Each side there also pays for heap work
+//   the other left behind (the chunks of a freed tree are merged by the next large allocation),
+//   so the plain timings are the ones to read first.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include <string>
 
+#include "bench/heap_meter.h"
 #include "src/json/json_codec.h"
 
 namespace {
 
-// Deterministic, about 1 MB.
-const std::string& replyDocument() {
-  static const std::string text = [] {
-    ns::Array list;
-    uint64_t seed = 12345;
-    auto next = [&] {
-      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
-      return seed >> 33;
-    };
-    const char* phrases[] = {"今天下雨了，心情有点低落", "有没有人和我一样\"熬夜\"到三点？", "秘密：我其实很喜欢他/她",
-                             "Just moved to a new city\nfeeling lonely", "工作好累 \\ 想辞职 😀"};
-    size_t bytes = 0;
-    for (int i = 0; bytes < 1000000; ++i) {
-      ns::Array comments;
-      for (uint64_t c = 0, n = next() % 4; c < n; ++c) {
-        comments.push_back(ns::Dictionary{{"cid", static_cast<int64_t>(next())},
-                                          {"content", phrases[next() % 5]},
-                                          {"time", static_cast<int64_t>(1400000000 + next() % 10000000)}});
-      }
-      ns::Dictionary item{{"secretId", static_cast<int64_t>(9000000000000000000ll + i)},
-                          {"content", phrases[next() % 5]},
-                          {"imageUrl", "http://img.example.invalid/secret/" + std::to_string(next()) + ".jpg"},
-                          {"likeCount", static_cast<int64_t>(next() % 5000)},
-                          {"commentCount", static_cast<int64_t>(comments.size())},
-                          {"liked", next() % 2 == 0},
-                          {"score", static_cast<double>(next() % 100000) / 997.0},
-                          {"location", next() % 3 == 0 ? ns::Value::null() : ns::Value("北京 海淀")},
-                          {"comments", std::move(comments)}};
-      bytes += 420;
-      list.push_back(std::move(item));
+// Deterministic, about `bytes` long.
+std::string makeReply(size_t bytes) {
+  ns::Array list;
+  uint64_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 33;
+  };
+  const char* phrases[] = {"今天下雨了，心情有点低落", "有没有人和我一样\"熬夜\"到三点？", "秘密：我其实很喜欢他/她",
+                           "Just moved to a new city\nfeeling lonely", "工作好累 \\ 想辞职 😀"};
+  size_t size = 0;
+  for (int i = 0; size < bytes; ++i) {
+    ns::Array comments;
+    for (uint64_t c = 0, n = next() % 4; c < n; ++c) {
+      comments.push_back(ns::Dictionary{{"cid", static_cast<int64_t>(next())},
+                                        {"content", phrases[next() % 5]},
+                                        {"time", static_cast<int64_t>(1400000000 + next() % 10000000)}});
     }
-    ns::Value reply(ns::Dictionary{{"code", 0}, {"msg", "ok"}, {"data", ns::Dictionary{{"list", std::move(list)},
-                                                                                         {"hasMore", true}}}});
-    ns::ErrorPtr error;
-    return *jc::serialize(reply, 0, JCEncodeOption::AsString, {}, &error);
-  }();
+    ns::Dictionary item{{"secretId", static_cast<int64_t>(9000000000000000000ll + i)},
+                        {"content", phrases[next() % 5]},
+                        {"imageUrl", "http://img.example.invalid/secret/" + std::to_string(next()) + ".jpg"},
+                        {"likeCount", static_cast<int64_t>(next() % 5000)},
+                        {"commentCount", static_cast<int64_t>(comments.size())},
+                        {"liked", next() % 2 == 0},
+                        {"score", static_cast<double>(next() % 100000) / 997.0},
+                        {"location", next() % 3 == 0 ? ns::Value::null() : ns::Value("北京 海淀")},
+                        {"comments", std::move(comments)}};
+    size += jc::serialize(item, 0, JCEncodeOption::AsString, {}, nullptr)->size() + 1;
+    list.push_back(std::move(item));
+  }
+  ns::Value reply(ns::Dictionary{
+      {"code", 0}, {"msg", "ok"}, {"data", ns::Dictionary{{"list", std::move(list)}, {"hasMore", true}}}});
+  std::string text = *jc::serialize(reply, 0, JCEncodeOption::AsString, {}, nullptr);
   return text;
+}
+
+enum Document { kReply4K, kDocument1M };
+
+const std::string& document(Document which) {
+  static const std::string reply = makeReply(4096);
+  static const std::string large = makeReply(1000000);
+  return which == kReply4K ? reply : large;
+}
+
+// RapidJSON's allocators, counted by the heap meter.
+struct MeteredAllocator {
+  [[maybe_unused]] static constexpr bool kNeedFree = true;
+  void* Malloc(size_t size) { return size ? heapMeterAllocate(size) : nullptr; }
+  void* Realloc(void* block, size_t, size_t size) { return heapMeterReallocate(block, size); }
+  static void Free(void* block) { heapMeterFree(block); }
+};
+using RapidDocument =
+    rapidjson::GenericDocument<rapidjson::UTF8<>, rapidjson::MemoryPoolAllocator<MeteredAllocator>, MeteredAllocator>;
+
+struct Ours {
+  static ns::Value decode(const std::string& text) { return jc::parse(text, 0, nullptr); }
+  static std::string encode(const ns::Value& tree) {
+    return *jc::serialize(tree, 0, JCEncodeOption::AsString, {}, nullptr);
+  }
+};
+
+struct Rapid {
+  static std::unique_ptr<RapidDocument> decode(const std::string& text) {
+    auto tree = std::make_unique<RapidDocument>();
+    tree->Parse(text.data(), text.size());
+    return tree;
+  }
+  static std::string encode(const std::unique_ptr<RapidDocument>& tree) {
+    rapidjson::StringBuffer buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    tree->Accept(writer);
+    return std::string(buffer.GetString(), buffer.GetSize());
+  }
+};
+
+struct Nlohmann {
+  static nlohmann::json decode(const std::string& text) { return nlohmann::json::parse(text); }
+  static std::string encode(const nlohmann::json& tree) { return tree.dump(); }
+};
+
+template <typename Lib>
+void BM_Decode(benchmark::State& state, Document which) {
+  const std::string& text = document(which);
+  const HeapUse use = measureHeap([&] { return Lib::decode(text); });
+  for (auto _ : state) benchmark::DoNotOptimize(Lib::decode(text));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+  state.counters["doc_bytes"] = static_cast<double>(text.size());
+  state.counters["tree_bytes"] = static_cast<double>(use.held);
+  state.counters["tree/doc"] = static_cast<double>(use.held) / static_cast<double>(text.size());
+}
+
+template <typename Lib>
+void BM_Encode(benchmark::State& state, Document which) {
+  const std::string& text = document(which);
+  const auto tree = Lib::decode(text);
+  for (auto _ : state) benchmark::DoNotOptimize(Lib::encode(tree));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 using Clock = std::chrono::steady_clock;
 
-void BM_Decode_ours(benchmark::State& state) {
-  const std::string& text = replyDocument();
-  for (auto _ : state) benchmark::DoNotOptimize(jc::parse(text, 0, nullptr));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Decode_nlohmann(benchmark::State& state) {
-  const std::string& text = replyDocument();
-  for (auto _ : state) benchmark::DoNotOptimize(nlohmann::json::parse(text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Encode_ours(benchmark::State& state) {
-  const std::string& text = replyDocument();
-  ns::Value value = jc::parse(text, 0, nullptr);
-  for (auto _ : state) benchmark::DoNotOptimize(jc::serialize(value, 0, JCEncodeOption::AsString, {}, nullptr));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Encode_nlohmann(benchmark::State& state) {
-  const std::string& text = replyDocument();
-  nlohmann::json value = nlohmann::json::parse(text);
-  for (auto _ : state) benchmark::DoNotOptimize(value.dump());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
 // Times both sides of one operation in every iteration and reports ours / reference.
-template <typename Ours, typename Reference>
-void ratio(benchmark::State& state, Ours ours, Reference reference) {
+template <typename OursStep, typename ReferenceStep>
+void ratio(benchmark::State& state, OursStep ours, ReferenceStep reference) {
   double oursSeconds = 0, referenceSeconds = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
@@ -101,29 +143,47 @@ void ratio(benchmark::State& state, Ours ours, Reference reference) {
   state.counters["ours/ref"] = oursSeconds / referenceSeconds;
 }
 
-void BM_DecodeRatio(benchmark::State& state) {
-  const std::string& text = replyDocument();
+template <typename Reference>
+void BM_DecodeRatio(benchmark::State& state, Document which) {
+  const std::string& text = document(which);
   ratio(
-      state, [&] { benchmark::DoNotOptimize(jc::parse(text, 0, nullptr)); },
-      [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
+      state, [&] { benchmark::DoNotOptimize(Ours::decode(text)); },
+      [&] { benchmark::DoNotOptimize(Reference::decode(text)); });
 }
 
-void BM_EncodeRatio(benchmark::State& state) {
-  const std::string& text = replyDocument();
-  ns::Value ours = jc::parse(text, 0, nullptr);
-  nlohmann::json reference = nlohmann::json::parse(text);
+template <typename Reference>
+void BM_EncodeRatio(benchmark::State& state, Document which) {
+  const std::string& text = document(which);
+  const auto ours = Ours::decode(text);
+  const auto reference = Reference::decode(text);
   ratio(
-      state, [&] { benchmark::DoNotOptimize(jc::serialize(ours, 0, JCEncodeOption::AsString, {}, nullptr)); },
-      [&] { benchmark::DoNotOptimize(reference.dump()); });
+      state, [&] { benchmark::DoNotOptimize(Ours::encode(ours)); },
+      [&] { benchmark::DoNotOptimize(Reference::encode(reference)); });
+}
+
+template <typename Step>
+void registerBoth(const char* name, Step step) {
+  benchmark::RegisterBenchmark((std::string(name) + "/4K").c_str(), step, kReply4K)->Unit(benchmark::kMicrosecond);
+  benchmark::RegisterBenchmark((std::string(name) + "/1M").c_str(), step, kDocument1M)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Decode_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode_nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode_ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Encode_nlohmann)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeRatio)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EncodeRatio)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  registerBoth("BM_Decode/ours", BM_Decode<Ours>);
+  registerBoth("BM_Decode/rapidjson", BM_Decode<Rapid>);
+  registerBoth("BM_Decode/nlohmann", BM_Decode<Nlohmann>);
+  registerBoth("BM_Encode/ours", BM_Encode<Ours>);
+  registerBoth("BM_Encode/rapidjson", BM_Encode<Rapid>);
+  registerBoth("BM_Encode/nlohmann", BM_Encode<Nlohmann>);
+  registerBoth("BM_DecodeRatio/rapidjson", BM_DecodeRatio<Rapid>);
+  registerBoth("BM_DecodeRatio/nlohmann", BM_DecodeRatio<Nlohmann>);
+  registerBoth("BM_EncodeRatio/rapidjson", BM_EncodeRatio<Rapid>);
+  registerBoth("BM_EncodeRatio/nlohmann", BM_EncodeRatio<Nlohmann>);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,6 +10,7 @@ packages=(
   libssl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev libicu-dev
   duktape-dev libcpp-httplib-dev unicode-data nlohmann-json3-dev
   openssl libsnappy-dev libfreetype-dev fonts-wqy-microhei
+  openssl libsnappy-dev rapidjson-dev
 )
 
 missing=()

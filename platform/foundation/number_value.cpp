@@ -46,4 +46,17 @@ int64_t integerValue(const Value& value) {
   return 0;
 }
 
+bool boolValue(const Value& value) {
+  if (value.isNumber()) return value.doubleValue() != 0;
+  const std::string* text = value.asString();
+  if (!text) return false;
+  size_t i = 0;
+  while (i < text->size() && isWhiteSpace((*text)[i])) ++i;
+  if (i < text->size() && ((*text)[i] == '+' || (*text)[i] == '-')) ++i;
+  while (i < text->size() && (*text)[i] == '0') ++i;
+  if (i == text->size()) return false;
+  const char c = (*text)[i];
+  return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+}
+
 }  // namespace ns

@@ -16,5 +16,9 @@ namespace ns {
 
 int32_t intValue(const Value& value);
 int64_t integerValue(const Value& value);
+// A number is true when not zero. A string is true when, after white space, an optional sign and
+// leading zeros, it begins with "Y", "y", "T", "t" or a digit 1 to 9 ("YES", "true", "01" are true;
+// "NO", "0", "" are not). Anything else is false.
+bool boolValue(const Value& value);
 
 }  // namespace ns

@@ -18,6 +18,7 @@ const char* descriptionFor(int code) {
     case kURLErrorBadServerResponse: return "bad server response";
     case kURLErrorCannotDecodeContentData: return "cannot decode content data";
     case kURLErrorRequestBodyStreamExhausted: return "request body stream exhausted";
+    case kURLErrorFileDoesNotExist: return "The requested URL was not found on this server.";
     case kURLErrorDataLengthExceedsMaximum: return "resource exceeds maximum size";
     case kURLErrorSecureConnectionFailed:
       return "An SSL error has occurred and a secure connection to the server cannot be made.";

@@ -35,6 +35,7 @@ enum URLErrorCode : int {
   kURLErrorCannotDecodeContentData = -1016,
   kURLErrorCannotParseResponse = -1017,
   kURLErrorRequestBodyStreamExhausted = -1021,
+  kURLErrorFileDoesNotExist = -1100,
   kURLErrorDataLengthExceedsMaximum = -1103,
   kURLErrorSecureConnectionFailed = -1200,
   kURLErrorServerCertificateHasBadDate = -1201,

@@ -1,5 +1,9 @@
 #include "platform/foundation/utf16.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace ns::utf16 {
 
 char32_t decodeOne(std::string_view s, size_t& pos) {
@@ -61,8 +65,48 @@ void appendUtf8(std::string& out, char32_t cp) {
 }
 
 bool isValidUtf8(std::string_view s) {
+  const auto* b = reinterpret_cast<const unsigned char*>(s.data());
+  const size_t n = s.size();
   size_t pos = 0;
-  while (pos < s.size()) {
+  while (pos < n) {
+    const unsigned char c = b[pos];
+    if (c < 0x80) {
+      // ASCII comes in runs: eight bytes at a time.
+      ++pos;
+      while (pos + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, b + pos, 8);
+        if (w & 0x8080808080808080ull) break;
+        pos += 8;
+      }
+      continue;
+    }
+    // Runs of three-byte sequences, most of CJK text, whose leads other than E0 and ED cannot make
+    // an out-of-range value or a surrogate: checked without decoding them.
+    const size_t runStart = pos;
+    if constexpr (std::endian::native == std::endian::little) {
+      // Two at a time: leads at bytes 0 and 3 (E1-EF but ED), continuations around them.
+      while (pos + 8 <= n) {
+        uint64_t w;
+        std::memcpy(&w, b + pos, 8);
+        if ((w & 0x0000C0C0F0C0C0F0ull) != 0x00008080E08080E0ull) break;
+        const unsigned low0 = w & 0x0F, low3 = (w >> 24) & 0x0F;
+        if (low0 == 0 || low0 == 0xD || low3 == 0 || low3 == 0xD) break;
+        pos += 6;
+      }
+    }
+    while (pos + 2 < n) {
+      const unsigned lead = b[pos];
+      if (lead - 0xE1u > 0xEFu - 0xE1u || lead == 0xED) break;
+      // Both continuation bytes are 80-BF: below 0x40 once their top bit is flipped.
+      if (((b[pos + 1] ^ 0x80u) | (b[pos + 2] ^ 0x80u)) >= 0x40u) break;
+      pos += 3;
+    }
+    if (pos != runStart) continue;
+    if (c >= 0xC2 && c <= 0xDF && pos + 1 < n && (b[pos + 1] & 0xC0) == 0x80) {
+      pos += 2;
+      continue;
+    }
     size_t before = pos;
     char32_t cp = decodeOne(s, pos);
     // A genuine U+FFFD takes three bytes; a one-byte advance means a bad sequence.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "platform/foundation/object.h"
@@ -14,12 +15,42 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
   for (const auto& e : entries) set(e.first, e.second);
 }
 
-size_t Dictionary::indexOf(const Value& key) const {
-  auto range = index_.equal_range(key.hash());
-  for (auto it = range.first; it != range.second; ++it) {
-    if (entries_[it->second].first == key) return it->second;
+// Keys of one dictionary often share their length: the first bytes usually tell them apart
+// without a call to memcmp.
+static bool sameText(const std::string& a, const std::string& b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  if (n >= 8) {
+    uint64_t x, y;
+    std::memcpy(&x, a.data(), 8);
+    std::memcpy(&y, b.data(), 8);
+    if (x != y) return false;
   }
-  return entries_.size();
+  return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+size_t Dictionary::indexOf(const Value& key) const {
+  const size_t n = entries_.size();
+  if (index_.empty()) {
+    if (const std::string* text = key.asString()) {
+      // Keys are nearly always strings: compared without the general equality.
+      for (size_t i = 0; i < n; ++i) {
+        const std::string* other = entries_[i].first.asString();
+        if (other && (other == text || sameText(*other, *text))) return i;
+      }
+      return n;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (entries_[i].first == key) return i;
+    }
+    return n;
+  }
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = key.hash() & mask;; slot = (slot + 1) & mask) {
+    const uint32_t at = index_[slot];
+    if (at == 0) return n;
+    if (entries_[at - 1].first == key) return at - 1;
+  }
 }
 
 const Value* Dictionary::find(const Value& key) const {
@@ -43,9 +74,15 @@ void Dictionary::set(Value key, Value value) {
     entries_[i].second = std::move(value);
     return;
   }
-  size_t h = key.hash();
   entries_.emplace_back(std::move(key), std::move(value));
-  index_.emplace(h, entries_.size() - 1);
+  const size_t n = entries_.size();
+  if (n < kIndexedFrom) return;
+  // Kept at most half full, so probes stay short.
+  if (index_.size() < 2 * n) {
+    rebuildIndex();
+  } else {
+    indexEntry(n - 1, entries_.back().first.hash());
+  }
 }
 
 bool Dictionary::remove(const Value& key) {
@@ -61,9 +98,24 @@ void Dictionary::clear() {
   index_.clear();
 }
 
+void Dictionary::indexEntry(size_t position, size_t hash) {
+  const size_t mask = index_.size() - 1;
+  size_t slot = hash & mask;
+  while (index_[slot] != 0) slot = (slot + 1) & mask;
+  index_[slot] = static_cast<uint32_t>(position + 1);
+}
+
 void Dictionary::rebuildIndex() {
   index_.clear();
-  for (size_t i = 0; i < entries_.size(); ++i) index_.emplace(entries_[i].first.hash(), i);
+  const size_t n = entries_.size();
+  if (n < kIndexedFrom) {
+    index_.shrink_to_fit();
+    return;
+  }
+  size_t slots = 16;
+  while (slots < 4 * n) slots *= 2;
+  index_.assign(slots, 0);
+  for (size_t i = 0; i < n; ++i) indexEntry(i, entries_[i].first.hash());
 }
 
 std::vector<Value> Dictionary::keys() const {
@@ -93,59 +145,69 @@ bool operator==(const Dictionary& a, const Dictionary& b) {
 // ---- Value ----
 
 Value::Value(std::shared_ptr<Object> o) {
-  if (o) v_ = std::move(o);
+  if (o) {
+    kind_ = Kind::Object;
+    u_.p = share<std::shared_ptr<Object>>(std::move(o));
+  }
 }
 
-Value::Value(Dictionary d) : v_(std::make_unique<Dictionary>(std::move(d))) {}
+Value::Value(Array a) : kind_(Kind::Array) { u_.p = new Array(std::move(a)); }
 
-Value::Value(const Value& other) { *this = other; }
+Value::Value(Dictionary d) : kind_(Kind::Dictionary) { u_.p = new Dictionary(std::move(d)); }
+
+template <typename T>
+static void retain(void* block) {
+  static_cast<detail::SharedBox<T>*>(block)->refs.fetch_add(1, std::memory_order_relaxed);
+}
+
+Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
+  switch (kind_) {
+    case Kind::Array: u_.p = new Array(*static_cast<const Array*>(other.u_.p)); break;
+    case Kind::Dictionary: u_.p = new Dictionary(*static_cast<const Dictionary*>(other.u_.p)); break;
+    case Kind::String: retain<std::string>(u_.p); break;
+    case Kind::Data: retain<Data>(u_.p); break;
+    case Kind::Object: retain<std::shared_ptr<Object>>(u_.p); break;
+    default: break;
+  }
+}
 
 Value& Value::operator=(const Value& other) {
-  if (this == &other) return *this;
-  switch (other.kind()) {
-    case Kind::Array: v_ = std::make_unique<Array>(*std::get<std::unique_ptr<Array>>(other.v_)); break;
-    case Kind::Dictionary:
-      v_ = std::make_unique<Dictionary>(*std::get<std::unique_ptr<Dictionary>>(other.v_));
-      break;
-    case Kind::Nil: v_ = std::monostate{}; break;
-    case Kind::Null: v_ = Null{}; break;
-    case Kind::Bool: v_ = std::get<bool>(other.v_); break;
-    case Kind::Int: v_ = std::get<int64_t>(other.v_); break;
-    case Kind::UInt: v_ = std::get<uint64_t>(other.v_); break;
-    case Kind::Double: v_ = std::get<double>(other.v_); break;
-    case Kind::String: v_ = std::get<std::string>(other.v_); break;
-    case Kind::Data: v_ = std::get<Data>(other.v_); break;
-    case Kind::Date: v_ = std::get<Date>(other.v_); break;
-    case Kind::Object: v_ = std::get<std::shared_ptr<Object>>(other.v_); break;
-  }
+  if (this != &other) *this = Value(other);
   return *this;
 }
 
-Value::~Value() = default;
+template <typename T>
+static void drop(void* block) {
+  auto* box = static_cast<detail::SharedBox<T>*>(block);
+  if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
+}
 
-const Array* Value::asArray() const& {
-  auto* p = std::get_if<std::unique_ptr<Array>>(&v_);
-  return p ? p->get() : nullptr;
+void Value::releasePointer() {
+  switch (kind_) {
+    case Kind::String: drop<std::string>(u_.p); break;
+    case Kind::Data: drop<Data>(u_.p); break;
+    case Kind::Object: drop<std::shared_ptr<Object>>(u_.p); break;
+    case Kind::Array: delete static_cast<Array*>(u_.p); break;
+    case Kind::Dictionary: delete static_cast<Dictionary*>(u_.p); break;
+    default: break;
+  }
 }
-Array* Value::asArray() & {
-  auto* p = std::get_if<std::unique_ptr<Array>>(&v_);
-  return p ? p->get() : nullptr;
-}
+
+const Array* Value::asArray() const& { return kind_ == Kind::Array ? static_cast<const Array*>(u_.p) : nullptr; }
+Array* Value::asArray() & { return kind_ == Kind::Array ? static_cast<Array*>(u_.p) : nullptr; }
 const Dictionary* Value::asDictionary() const& {
-  auto* p = std::get_if<std::unique_ptr<Dictionary>>(&v_);
-  return p ? p->get() : nullptr;
+  return kind_ == Kind::Dictionary ? static_cast<const Dictionary*>(u_.p) : nullptr;
 }
 Dictionary* Value::asDictionary() & {
-  auto* p = std::get_if<std::unique_ptr<Dictionary>>(&v_);
-  return p ? p->get() : nullptr;
+  return kind_ == Kind::Dictionary ? static_cast<Dictionary*>(u_.p) : nullptr;
 }
 
 bool Value::boolValue() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(v_);
-    case Kind::Int: return std::get<int64_t>(v_) != 0;
-    case Kind::UInt: return std::get<uint64_t>(v_) != 0;
-    case Kind::Double: return std::get<double>(v_) != 0;
+    case Kind::Bool: return u_.b;
+    case Kind::Int: return u_.i != 0;
+    case Kind::UInt: return u_.u != 0;
+    case Kind::Double: return u_.d != 0;
     default: return false;
   }
 }
@@ -159,21 +221,21 @@ static int64_t clampToInt64(double d) {
 
 int64_t Value::int64Value() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Kind::Int: return std::get<int64_t>(v_);
-    case Kind::UInt: return static_cast<int64_t>(std::get<uint64_t>(v_));
-    case Kind::Double: return clampToInt64(std::get<double>(v_));
+    case Kind::Bool: return u_.b ? 1 : 0;
+    case Kind::Int: return u_.i;
+    case Kind::UInt: return static_cast<int64_t>(u_.u);
+    case Kind::Double: return clampToInt64(u_.d);
     default: return 0;
   }
 }
 
 uint64_t Value::uint64Value() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Kind::Int: return static_cast<uint64_t>(std::get<int64_t>(v_));
-    case Kind::UInt: return std::get<uint64_t>(v_);
+    case Kind::Bool: return u_.b ? 1 : 0;
+    case Kind::Int: return static_cast<uint64_t>(u_.i);
+    case Kind::UInt: return u_.u;
     case Kind::Double: {
-      double d = std::get<double>(v_);
+      double d = u_.d;
       if (std::isnan(d) || d <= 0) return d < 0 ? static_cast<uint64_t>(clampToInt64(d)) : 0;
       if (d >= 18446744073709551615.0) return std::numeric_limits<uint64_t>::max();
       return static_cast<uint64_t>(d);
@@ -184,10 +246,10 @@ uint64_t Value::uint64Value() const {
 
 double Value::doubleValue() const {
   switch (kind()) {
-    case Kind::Bool: return std::get<bool>(v_) ? 1 : 0;
-    case Kind::Int: return static_cast<double>(std::get<int64_t>(v_));
-    case Kind::UInt: return static_cast<double>(std::get<uint64_t>(v_));
-    case Kind::Double: return std::get<double>(v_);
+    case Kind::Bool: return u_.b ? 1 : 0;
+    case Kind::Int: return static_cast<double>(u_.i);
+    case Kind::UInt: return static_cast<double>(u_.u);
+    case Kind::Double: return u_.d;
     default: return 0;
   }
 }
@@ -242,7 +304,7 @@ bool operator==(const Value& a, const Value& b) {
       double x = *a.asDouble(), y = *b.asDouble();
       return x == y || (std::isnan(x) && std::isnan(y));
     }
-    case K::String: return *a.asString() == *b.asString();
+    case K::String: return a.sharesStringWith(b) || *a.asString() == *b.asString();
     case K::Data: return *a.asData() == *b.asData();
     case K::Date: return *a.asDate() == *b.asDate();
     case K::Array: return *a.asArray() == *b.asArray();

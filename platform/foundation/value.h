@@ -10,8 +10,13 @@
 // shared, as they have identity). Dictionaries keep insertion order; setting a key that is present
 // replaces its value in place. A Value is not synchronised: share one between threads only
 // read-only.
+//
+// A Value is 16 bytes. Strings, data and objects, which a Value never changes, live in a
+// reference-counted block that copies share (the count is atomic, so copies may go to other
+// threads); arrays and dictionaries are owned and copied deeply.
 #pragma once
 
+#include <atomic>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
@@ -20,9 +25,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "platform/foundation/data.h"
@@ -41,43 +44,63 @@ struct Null {
   friend bool operator==(Null, Null) { return true; }
 };
 
+namespace detail {
+// The block that string, data and object values share.
+template <typename T>
+struct SharedBox {
+  std::atomic<uint32_t> refs;
+  T value;
+};
+}  // namespace detail
+
 class Value {
  public:
   enum class Kind { Nil, Null, Bool, Int, UInt, Double, String, Data, Date, Array, Dictionary, Object };
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(Null) : v_(Null{}) {}
+  Value(Null) : kind_(Kind::Null) {}
   template <typename T, std::enable_if_t<std::is_same_v<T, bool>, int> = 0>
-  Value(T b) : v_(b) {}
+  Value(T b) : kind_(Kind::Bool) { u_.b = b; }
   template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
                                              std::is_signed_v<T>, int> = 0>
-  Value(T i) : v_(static_cast<int64_t>(i)) {}
+  Value(T i) : kind_(Kind::Int) { u_.i = static_cast<int64_t>(i); }
   template <typename T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool> &&
                                              std::is_unsigned_v<T>, int> = 0>
-  Value(T u) : v_(static_cast<uint64_t>(u)) {}
-  Value(double d) : v_(d) {}
-  Value(float f) : v_(static_cast<double>(f)) {}
-  Value(const char* s) : v_(std::string(s)) {}
-  Value(std::string s) : v_(std::move(s)) {}
-  Value(std::string_view s) : v_(std::string(s)) {}
-  Value(Data d) : v_(std::move(d)) {}
-  Value(Date d) : v_(d) {}
-  Value(Array a) : v_(std::make_unique<Array>(std::move(a))) {}
+  Value(T u) : kind_(Kind::UInt) { u_.u = static_cast<uint64_t>(u); }
+  Value(double d) : kind_(Kind::Double) { u_.d = d; }
+  Value(float f) : kind_(Kind::Double) { u_.d = static_cast<double>(f); }
+  Value(const char* s) : kind_(Kind::String) { u_.p = share<std::string>(s); }
+  Value(std::string s) : kind_(Kind::String) { u_.p = share<std::string>(std::move(s)); }
+  Value(std::string_view s) : kind_(Kind::String) { u_.p = share<std::string>(s); }
+  Value(Data d) : kind_(Kind::Data) { u_.p = share<Data>(std::move(d)); }
+  Value(Date d) : kind_(Kind::Date) { u_.date = d; }
+  Value(Array a);
   Value(Dictionary d);
   Value(std::shared_ptr<Object> o);
   template <typename T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>, int> = 0>
   Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
 
   Value(const Value& other);
-  Value(Value&& other) noexcept = default;
+  Value(Value&& other) noexcept : kind_(other.kind_), u_(other.u_) { other.kind_ = Kind::Nil; }
   Value& operator=(const Value& other);
-  Value& operator=(Value&& other) noexcept = default;
-  ~Value();
+  Value& operator=(Value&& other) noexcept {
+    if (this != &other) {
+      // Taken before the old payload goes: other may live inside it.
+      const Kind kind = other.kind_;
+      const Payload payload = other.u_;
+      other.kind_ = Kind::Nil;
+      release();
+      kind_ = kind;
+      u_ = payload;
+    }
+    return *this;
+  }
+  ~Value() { release(); }
 
   static Value null() { return Value(Null{}); }
 
-  Kind kind() const { return static_cast<Kind>(v_.index()); }
+  Kind kind() const { return kind_; }
   bool isNil() const { return kind() == Kind::Nil; }
   bool isNull() const { return kind() == Kind::Null; }
   // nil or null: nothing usable.
@@ -98,19 +121,19 @@ class Value {
 
   // Typed access: nullptr when the value is of another kind. Not on a temporary Value (such as
   // the copy that operator[] and at() return): the pointer would outlive what it points into.
-  const bool* asBool() const& { return std::get_if<bool>(&v_); }
+  const bool* asBool() const& { return kind_ == Kind::Bool ? &u_.b : nullptr; }
   const bool* asBool() const&& = delete;
-  const int64_t* asInt() const& { return std::get_if<int64_t>(&v_); }
+  const int64_t* asInt() const& { return kind_ == Kind::Int ? &u_.i : nullptr; }
   const int64_t* asInt() const&& = delete;
-  const uint64_t* asUInt() const& { return std::get_if<uint64_t>(&v_); }
+  const uint64_t* asUInt() const& { return kind_ == Kind::UInt ? &u_.u : nullptr; }
   const uint64_t* asUInt() const&& = delete;
-  const double* asDouble() const& { return std::get_if<double>(&v_); }
+  const double* asDouble() const& { return kind_ == Kind::Double ? &u_.d : nullptr; }
   const double* asDouble() const&& = delete;
-  const std::string* asString() const& { return std::get_if<std::string>(&v_); }
+  const std::string* asString() const& { return kind_ == Kind::String ? &shared<std::string>() : nullptr; }
   const std::string* asString() const&& = delete;
-  const Data* asData() const& { return std::get_if<Data>(&v_); }
+  const Data* asData() const& { return kind_ == Kind::Data ? &shared<Data>() : nullptr; }
   const Data* asData() const&& = delete;
-  const Date* asDate() const& { return std::get_if<Date>(&v_); }
+  const Date* asDate() const& { return kind_ == Kind::Date ? &u_.date : nullptr; }
   const Date* asDate() const&& = delete;
   const Array* asArray() const&;
   Array* asArray() &;
@@ -118,7 +141,9 @@ class Value {
   const Dictionary* asDictionary() const&;
   Dictionary* asDictionary() &;
   const Dictionary* asDictionary() const&& = delete;
-  const std::shared_ptr<Object>* asObject() const { return std::get_if<std::shared_ptr<Object>>(&v_); }
+  const std::shared_ptr<Object>* asObject() const {
+    return kind_ == Kind::Object ? &shared<std::shared_ptr<Object>>() : nullptr;
+  }
   template <typename T>
   std::shared_ptr<T> objectAs() const {
     auto* o = asObject();
@@ -156,13 +181,43 @@ class Value {
   std::string description() const;
 
  private:
-  using Storage = std::variant<std::monostate, Null, bool, int64_t, uint64_t, double, std::string, Data, Date,
-                               std::unique_ptr<Array>, std::unique_ptr<Dictionary>, std::shared_ptr<Object>>;
-  Storage v_;
+  friend class Dictionary;
+  // Every payload fits in eight bytes: plain ones inline, the rest behind a pointer (a shared
+  // block for strings, data and objects, an owned array or dictionary).
+  union Payload {
+    bool b;
+    int64_t i;
+    uint64_t u;
+    double d;
+    Date date;
+    void* p;
+  };
+
+  template <typename T, typename... Args>
+  static void* share(Args&&... args) {
+    return new detail::SharedBox<T>{{1}, T(std::forward<Args>(args)...)};
+  }
+  template <typename T>
+  const T& shared() const {
+    return static_cast<const detail::SharedBox<T>*>(u_.p)->value;
+  }
+  // Drops the payload; the kind is left as it was.
+  void release() {
+    if (kind_ >= Kind::String && kind_ != Kind::Date) releasePointer();
+  }
+  void releasePointer();
+  // Equal keys are often one shared string (decoders share their keys): no need to compare text.
+  bool sharesStringWith(const Value& other) const {
+    return kind_ == Kind::String && other.kind_ == Kind::String && u_.p == other.u_.p;
+  }
+
+  Kind kind_ = Kind::Nil;
+  Payload u_{.u = 0};
 };
 
-// An insertion-ordered map from Value to Value. Lookups are hashed; iteration follows the order in
-// which keys were first set.
+// An insertion-ordered map from Value to Value. Iteration follows the order in which keys were
+// first set. A small dictionary is searched in order; past kIndexedFrom entries lookups go through
+// a hash index built then.
 class Dictionary {
  public:
   using Entry = std::pair<Value, Value>;
@@ -170,8 +225,12 @@ class Dictionary {
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
 
+  static constexpr size_t kIndexedFrom = 17;
+
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
+  // Room for n entries without growing.
+  void reserve(size_t n) { entries_.reserve(n); }
 
   // The value for key, or nullptr when absent.
   const Value* find(const Value& key) const;
@@ -197,10 +256,13 @@ class Dictionary {
 
  private:
   void rebuildIndex();
+  void indexEntry(size_t position, size_t hash);
   size_t indexOf(const Value& key) const;  // entries_.size() when absent
 
   std::vector<Entry> entries_;
-  std::unordered_multimap<size_t, size_t> index_;  // hash of key -> position in entries_
+  // Open addressing over a power-of-two table: position in entries_ + 1, 0 for a free slot. Empty
+  // while the dictionary is small.
+  std::vector<uint32_t> index_;
 };
 
 // The kind's name ("nil", "int", "dictionary", ...), for messages.

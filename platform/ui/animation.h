@@ -60,6 +60,9 @@ class Animation : public ns::Object {
   void setTimingFunction(std::optional<TimingFunction> f) { timing_ = std::move(f); }
   FillMode fillMode() const { return fillMode_; }
   void setFillMode(FillMode m) { fillMode_ = m; }
+  // The name of the view animation block that made it ("" for others).
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
   bool isRemovedOnCompletion() const { return removedOnCompletion_; }
   void setRemovedOnCompletion(bool v) { removedOnCompletion_ = v; }
 
@@ -101,6 +104,7 @@ class Animation : public ns::Object {
   std::optional<TimingFunction> timing_;
   FillMode fillMode_ = FillMode::Removed;
   bool removedOnCompletion_ = true;
+  std::string name_;
   std::shared_ptr<AnimationDelegate> delegate_;
   std::function<void(bool)> stopHandler_;
   bool stopped_ = false;

@@ -10,6 +10,12 @@ NS_DEFINE_CLASS_NAMED(NavigationItem, ns::Object, "UINavigationItem")
 BarButtonItem::BarButtonItem(std::string title, Style style, Action action)
     : title_(std::move(title)), style_(style), action_(std::move(action)) {}
 
+BarButtonItem::BarButtonItem(SystemItem item, Action action)
+    : title_(item == SystemItem::Done ? "完成" : "取消"),
+      style_(item == SystemItem::Done ? Style::Done : Style::Bordered),
+      systemItem_(item),
+      action_(std::move(action)) {}
+
 BarButtonItem::BarButtonItem(gfx::ImagePtr image, Style style, Action action)
     : image_(std::move(image)), style_(style), action_(std::move(action)) {}
 

@@ -28,9 +28,13 @@ class BarButtonItem : public ns::Object {
   NS_DECLARE_CLASS(BarButtonItem)
  public:
   enum class Style { Plain = 0, Bordered = 1, Done = 2 };
+  // The system's own items (the platform's values); they carry the system's titles in the
+  // application's language, Chinese.
+  enum class SystemItem { Done = 0, Cancel = 1 };
   using Action = std::function<void(BarButtonItem& sender)>;
 
   BarButtonItem() = default;
+  BarButtonItem(SystemItem item, Action action);
   BarButtonItem(std::string title, Style style, Action action);
   BarButtonItem(gfx::ImagePtr image, Style style, Action action);
   explicit BarButtonItem(std::shared_ptr<View> customView);
@@ -41,6 +45,8 @@ class BarButtonItem : public ns::Object {
   void setImage(gfx::ImagePtr i);
   Style style() const { return style_; }
   void setStyle(Style s);
+  // The system item this was made as, if any.
+  const std::optional<SystemItem>& systemItem() const { return systemItem_; }
   const std::shared_ptr<View>& customView() const { return customView_; }
   void setCustomView(std::shared_ptr<View> v);
   const std::optional<gfx::Color>& tintColor() const { return tintColor_; }
@@ -65,6 +71,7 @@ class BarButtonItem : public ns::Object {
   std::string title_;
   gfx::ImagePtr image_;
   Style style_ = Style::Plain;
+  std::optional<SystemItem> systemItem_;
   std::shared_ptr<View> customView_;
   std::optional<gfx::Color> tintColor_;
   bool enabled_ = true;

@@ -231,6 +231,18 @@ class View : public Responder {
   static void animateKeyframesWithDuration(double duration, double delay, unsigned options, const Block& animations,
                                            Completion completion);
   static void addKeyframeWithRelativeStartTime(double start, double relativeDuration, const Block& animations);
+  // The older form of a block: beginAnimations opens a block with a name and a context, the
+  // setters shape the innermost open block, and commitAnimations plays the changes made since as
+  // one animation call. The stop handler hears the name, whether every animation finished, and
+  // the context. A block lasts kDefaultNamedAnimationDuration unless told otherwise. Animations
+  // it makes carry its name (Animation::name()). The setters and commit outside a block do
+  // nothing.
+  using AnimationStopHandler = std::function<void(const std::string& animationID, bool finished, void* context)>;
+  static constexpr double kDefaultNamedAnimationDuration = 0.2;
+  static void beginAnimations(const std::string& animationID, void* context);
+  static void setAnimationDuration(double duration);
+  static void setAnimationDidStopHandler(AnimationStopHandler handler);
+  static void commitAnimations();
   // Changes made in actions are not animated, even inside an animation block.
   static void performWithoutAnimation(const Block& actions);
   static bool areAnimationsEnabled();

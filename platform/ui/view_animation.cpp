@@ -15,6 +15,7 @@ namespace {
 // One animation call: its completion runs once every animation it made has stopped.
 struct Group {
   View::Completion completion;
+  View::AnimationStopHandler stopHandler;  // of a named block
   int pending = 0;
   bool allFinished = true;
   bool sealed = false;
@@ -38,6 +39,7 @@ struct KeyframeTrack {
 };
 
 struct Context {
+  std::string name;  // of a block opened by beginAnimations
   double duration = 0;
   double delay = 0;
   unsigned options = 0;
@@ -66,6 +68,7 @@ TimingFunction curveFor(unsigned options) {
 }
 
 void configure(Animation& animation, const Context& ctx, double now) {
+  animation.setName(ctx.name);
   animation.setDuration(ctx.duration);
   animation.setBeginTime(now + std::max(0.0, ctx.delay));
   // Before a delayed start the screen keeps showing where the change began.
@@ -77,13 +80,16 @@ void configure(Animation& animation, const Context& ctx, double now) {
   animation.setStopHandler([group](bool finished) { group->animationStopped(finished); });
 }
 
-void run(Context ctx, const View::Block& animations, View::Completion completion) {
+void openBlock(Context ctx, View::Completion completion) {
   ctx.group = std::make_shared<Group>();
   ctx.group->completion = std::move(completion);
   if (!(ctx.duration > 0) && !(ctx.delay > 0)) ctx.animates = false;
   if (!gEnabled || gWithoutAnimation > 0) ctx.animates = false;
   gStack.push_back(std::move(ctx));
-  if (animations) animations();
+}
+
+// Plays what the innermost block recorded and closes it.
+void closeBlock() {
   Context done = std::move(gStack.back());
   gStack.pop_back();
 
@@ -111,6 +117,15 @@ void run(Context ctx, const View::Block& animations, View::Completion completion
     ns::RunLoop::main().perform([group] { group->runCompletion(); });
   }
 }
+
+void run(Context ctx, const View::Block& animations, View::Completion completion) {
+  openBlock(std::move(ctx), std::move(completion));
+  if (animations) animations();
+  closeBlock();
+}
+
+// The blocks opened by beginAnimations and not yet committed, innermost last.
+int gOpenNamedBlocks = 0;
 
 }  // namespace
 
@@ -217,6 +232,37 @@ void View::addKeyframeWithRelativeStartTime(double start, double relativeDuratio
   Context& same = gStack.back();
   same.keyframeStart = savedStart;
   same.keyframeLength = savedLength;
+}
+
+void View::beginAnimations(const std::string& animationID, void* context) {
+  Context ctx;
+  ctx.name = animationID;
+  ctx.duration = kDefaultNamedAnimationDuration;
+  ctx.timing = curveFor(0);
+  openBlock(std::move(ctx), nullptr);
+  gStack.back().group->completion = [group = std::weak_ptr<Group>(gStack.back().group), animationID,
+                                     context](bool finished) {
+    auto live = group.lock();
+    if (live && live->stopHandler) live->stopHandler(animationID, finished, context);
+  };
+  ++gOpenNamedBlocks;
+}
+
+void View::setAnimationDuration(double duration) {
+  if (gOpenNamedBlocks == 0) return;
+  Context& ctx = gStack.back();
+  ctx.duration = duration;
+  if (!(duration > 0) && !(ctx.delay > 0)) ctx.animates = false;
+}
+
+void View::setAnimationDidStopHandler(AnimationStopHandler handler) {
+  if (gOpenNamedBlocks > 0) gStack.back().group->stopHandler = std::move(handler);
+}
+
+void View::commitAnimations() {
+  if (gOpenNamedBlocks == 0) return;
+  --gOpenNamedBlocks;
+  closeBlock();
 }
 
 void View::performWithoutAnimation(const Block& actions) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "platform/foundation/data.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/run_loop.h"
 #include "platform/foundation/url_connection.h"
@@ -187,15 +188,39 @@ struct WebViewNatives {
 
 namespace {
 
-std::string titleOfMarkup(const std::string& html) {
+// Markup's ASCII letters in lower case: tag names are found without regard to case.
+std::string lowerCase(const std::string& html) {
   std::string lower(html.size(), '\0');
   for (size_t i = 0; i < html.size(); ++i) lower[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(html[i])));
+  return lower;
+}
+
+std::string titleOfMarkup(const std::string& html) {
+  const std::string lower = lowerCase(html);
   const size_t open = lower.find("<title");
   if (open == std::string::npos) return "";
   const size_t start = lower.find('>', open);
   if (start == std::string::npos) return "";
   const size_t end = lower.find("</title", start + 1);
   return html.substr(start + 1, (end == std::string::npos ? html.size() : end) - start - 1);
+}
+
+// The inline scripts of markup in document order; scripts that name a src are not fetched.
+std::vector<std::string> inlineScripts(const std::string& html) {
+  const std::string lower = lowerCase(html);
+  std::vector<std::string> scripts;
+  size_t at = 0;
+  while ((at = lower.find("<script", at)) != std::string::npos) {
+    const size_t tagEnd = lower.find('>', at);
+    if (tagEnd == std::string::npos) break;
+    const size_t close = lower.find("</script", tagEnd + 1);
+    const size_t end = close == std::string::npos ? html.size() : close;
+    const std::string tag = lower.substr(at, tagEnd - at);
+    const bool external = tag.find(" src=") != std::string::npos || tag.find(" src =") != std::string::npos;
+    if (!external) scripts.push_back(html.substr(tagEnd + 1, end - tagEnd - 1));
+    at = end;
+  }
+  return scripts;
 }
 
 const ns::URL& blankURL() {
@@ -246,7 +271,10 @@ const ns::URL& WebView::pageURL() const { return page_ ? page_->url : blankURL()
 bool WebView::begin(const ns::URLRequest& request, WebViewNavigationType type) {
   auto keep = shared_from_this();
   if (auto d = delegate(); d && !d->webViewShouldStartLoadWithRequest(*this, request, type)) return false;
+  const uint64_t before = generation_;
   stopLoading();
+  // A delegate that started another load while hearing of the cancelled one has the view now.
+  if (generation_ != before + 1) return false;
   const uint64_t generation = ++generation_;
   request_ = request;
   loaded_.push_back(request);
@@ -257,10 +285,30 @@ bool WebView::begin(const ns::URLRequest& request, WebViewNavigationType type) {
 }
 
 void WebView::fetch() {
+  if (request_->url().isFileURL()) {
+    readFile();
+    return;
+  }
   loader_ = std::make_shared<Loader>(weak_from_this(), generation_);
   connection_ = ns::URLConnection::create(*request_, loader_, false);
   connection_->scheduleInRunLoop(ns::RunLoop::main());
   connection_->start();
+}
+
+void WebView::readFile() {
+  // Read on the next turn, as a fetched page arrives: the caller hears of the start first.
+  std::weak_ptr<ns::Object> weak = weak_from_this();
+  const uint64_t generation = generation_;
+  ns::RunLoop::main().perform([weak, generation] {
+    auto self = std::static_pointer_cast<WebView>(weak.lock());
+    if (!self || self->generation_ != generation || !self->loading_) return;
+    const ns::URL& url = self->request_->url();
+    if (auto bytes = ns::dataWithContentsOfFile(url.path())) {
+      self->finished(200, std::string(bytes->begin(), bytes->end()), nullptr);
+    } else {
+      self->finished(0, {}, ns::makeURLError(ns::kURLErrorFileDoesNotExist, url.absoluteString()));
+    }
+  });
 }
 
 void WebView::loadRequest(const ns::URLRequest& request) {
@@ -274,9 +322,20 @@ void WebView::clickLink(const ns::URL& url) {
 void WebView::loadHTMLString(const std::string& html, const std::optional<ns::URL>& baseURL) {
   auto url = baseURL ? baseURL : ns::URL::URLWithString("about:blank");
   if (!url || !begin(ns::URLRequest(*url), WebViewNavigationType::Other)) return;
-  // Script evaluated right after this call already runs in the new page; the finish comes on a
-  // later pass of the main loop, like any load's.
-  commit(html, *url);
+  show(html, *url);
+}
+
+void WebView::loadData(const ns::Data& data, const std::string& /*MIMEType*/, const std::string& /*textEncodingName*/,
+                       const std::optional<ns::URL>& baseURL) {
+  auto url = baseURL ? baseURL : ns::URL::URLWithString("about:blank");
+  if (!url || !begin(ns::URLRequest(*url), WebViewNavigationType::Other)) return;
+  show(std::string(data.begin(), data.end()), *url);
+}
+
+void WebView::show(std::string markup, const ns::URL& url) {
+  // Script evaluated right after the load call already runs in the new page; the finish comes on
+  // a later pass of the main loop, like any load's.
+  if (!commit(std::move(markup), url)) return;
   std::weak_ptr<ns::Object> weak = weak_from_this();
   const uint64_t generation = generation_;
   ns::RunLoop::main().perform([weak, generation] {
@@ -292,11 +351,16 @@ void WebView::reload() {
 }
 
 void WebView::stopLoading() {
+  auto keep = weak_from_this().lock();
+  const bool wasLoading = loading_;
   ++generation_;
   loading_ = false;
   if (connection_) connection_->cancel();
   connection_.reset();
   loader_.reset();
+  if (!wasLoading) return;
+  const std::string failing = request_ ? request_->url().absoluteString() : std::string();
+  if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, ns::makeURLError(ns::kURLErrorCancelled, failing));
 }
 
 void WebView::finished(int status, std::string body, const ns::ErrorPtr& error) {
@@ -315,15 +379,22 @@ void WebView::finished(int status, std::string body, const ns::ErrorPtr& error) 
     if (auto d = delegate()) d->webViewDidFailLoadWithError(*this, failure);
     return;
   }
-  commit(std::move(body), request_ ? request_->url() : blankURL());
+  if (!commit(std::move(body), request_ ? request_->url() : blankURL())) return;
   setNeedsDisplay();
   if (auto d = delegate()) d->webViewDidFinishLoad(*this);
 }
 
-void WebView::commit(std::string markup, const ns::URL& url) {
+bool WebView::commit(std::string markup, const ns::URL& url) {
   if (page_) page_->owner = nullptr;
   page_ = makePage(titleOfMarkup(markup), url);
   pageSource_ = std::move(markup);
+  const uint64_t generation = generation_;
+  auto page = page_;
+  for (const std::string& script : inlineScripts(pageSource_)) {
+    evaluate(page, script);
+    if (generation_ != generation) return false;
+  }
+  return true;
 }
 
 std::string WebView::outlineText() const { return request_ ? request_->url().absoluteString() : std::string(); }
@@ -356,9 +427,12 @@ void WebView::remember(std::vector<std::string>& texts, std::string text) {
 
 std::string WebView::stringByEvaluatingJavaScriptFromString(const std::string& script) {
   remember(scripts_, script);
+  return evaluate(currentPage(), script);
+}
+
+std::string WebView::evaluate(const std::shared_ptr<Page>& page, const std::string& script) {
   // A native that releases this view during the script must not pull it from under the engine.
   auto keepAlive = weak_from_this().lock();
-  auto page = currentPage();
   if (!page->ctx || page->depth >= kMaximumEvaluationDepth) return "";
   ++page->depth;
   EvalSource source{script.data(), script.size()};

@@ -3,11 +3,13 @@
 // run it. Nothing is drawn or laid out.
 //
 // Loads. A load asks the delegate whether to start, is recorded (loadedRequests()) and reports
-// its start. loadRequest and clickLink fetch the URL through the platform's URL loading and report
-// the finish, or the failure: a transport error, or a reply whose status is not a success (the
-// error then names the status); a failed load keeps the page shown. loadHTMLString commits its
-// page at once and reports the finish on the next turn of the main loop. A load started while
-// another runs stops that one first (its delegate hears nothing more of it).
+// its start. loadRequest and clickLink fetch an http or https URL through the platform's URL
+// loading and read a file URL from disk (on the next turn of the main loop); they report the
+// finish, or the failure: a transport error, a missing file (-1100), or a reply whose status is
+// not a success (the error then names the status); a failed load keeps the page shown.
+// loadHTMLString and loadData commit their page at once and report the finish on the next turn of
+// the main loop. A load that stopLoading ends, or that another load replaces, fails with
+// kURLErrorCancelled (-999) before the new load reports its start; nothing more is heard of it.
 //
 // Pages. Every committed page (the blank page before any load included) is a fresh script world
 // on the duktape engine with a small document: `window` (the global object), `document`
@@ -15,7 +17,8 @@
 // elements with `appendChild`, `removeChild`, `setAttribute`, `getAttribute`, `style` and
 // `childNodes`, frames (`iframe`) whose `src` and `onload` work as a browser's do,
 // `console.log` and `alert` (both recorded). The page's markup is kept as text (pageSource());
-// its own scripts are not run.
+// its inline scripts (<script> without src) run in order when the page is committed, before the
+// finish is reported; a script's error stops that script only.
 //
 // Frames. A frame that is in the document and gets a `src` (set while attached, or attached with
 // one) asks the delegate synchronously, inside the script call that caused it, with navigation
@@ -92,6 +95,10 @@ class WebView : public View {
   void loadRequest(const ns::URLRequest& request);
   // A page given as text; baseURL (or "about:blank") is what the delegate is asked about.
   void loadHTMLString(const std::string& html, const std::optional<ns::URL>& baseURL);
+  // A page given as bytes: text types (text/html, text/plain…) are shown as markup; the encoding
+  // names how the bytes are written and only UTF-8 (or its ASCII subset) is understood.
+  void loadData(const ns::Data& data, const std::string& MIMEType, const std::string& textEncodingName,
+                const std::optional<ns::URL>& baseURL);
   // A link in the page tapped: asked about as a link, then loaded.
   void clickLink(const ns::URL& url);
   void stopLoading();
@@ -131,9 +138,15 @@ class WebView : public View {
   // Asks, records and reports the start; false when refused or replaced meanwhile.
   bool begin(const ns::URLRequest& request, WebViewNavigationType type);
   void fetch();
+  void readFile();
+  // Shows markup at url now and reports the finish on the next turn.
+  void show(std::string markup, const ns::URL& url);
   void finished(int status, std::string body, const ns::ErrorPtr& error);
-  // Replaces the page shown by a fresh one for markup at url.
-  void commit(std::string markup, const ns::URL& url);
+  // Replaces the page shown by a fresh one for markup at url and runs its scripts; false when one
+  // of them started another load meanwhile.
+  bool commit(std::string markup, const ns::URL& url);
+  // Runs script in page; the result as evaluation answers it.
+  std::string evaluate(const std::shared_ptr<Page>& page, const std::string& script);
   std::shared_ptr<Page> currentPage();
   std::shared_ptr<Page> makePage(const std::string& title, ns::URL url);
   // A frame of page asks to load url (the natives' entry); whether the load goes on.

@@ -6,7 +6,8 @@
 // and dictionaries keep the order of the input (a repeated key keeps its first place and its last
 // value). Encoding follows the dictionary's own order, or sorted keys when pretty printing.
 //
-// Every function here is reentrant: it keeps its state on the caller's stack, so any thread may
+// Every function here is reentrant: it keeps its state on the caller's stack (the parser also
+// reuses a scratch area of its thread, which a nested call does not share), so any thread may
 // call it. Failures never throw: the result is empty and, when the caller passed a place for it,
 // an ns::Error is stored there. Only misuse of the interface (parse options above 15, a delegate
 // without a usable selector) throws, std::invalid_argument with the message the codec defines.

@@ -1,10 +1,12 @@
 // The JSON parser: a single-pass tokenizer under a recursive-descent builder. Plain strings are
 // taken straight from the input; only strings with escapes (or replaced bad UTF-8) are decoded
 // through a scratch buffer that lives as long as the parse.
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -66,10 +68,41 @@ struct Token {
 // What a collection's state allows next, for the expectation message.
 enum Accept : unsigned { kAcceptValue = 1, kAcceptKey = 2, kAcceptComma = 4, kAcceptCloser = 8 };
 
+// What a parse builds with besides the tree. Kept per thread between parses, emptied after each,
+// so that small documents do not pay for growing it again.
+struct Workspace {
+  std::string scratch;  // strings with escapes, decoded
+  // Elements and entries of the collections being built, innermost last: each collection is made
+  // at its exact size once its end is seen.
+  std::vector<ns::Value> elements;
+  std::vector<ns::Dictionary::Entry> entries;
+  // Keys seen so far, so that the dictionaries of one document share them (open addressing).
+  std::vector<ns::Value> keys;
+  size_t keyCount = 0;
+  bool busy = false;
+
+  void reset() {
+    // What a large document grew is given back rather than kept for the thread's life.
+    constexpr size_t kKept = 4096;
+    elements.clear();
+    entries.clear();
+    if (elements.capacity() > kKept) elements = {};
+    if (entries.capacity() > kKept) entries = {};
+    if (scratch.capacity() > 16 * kKept) scratch = {};
+    if (keys.size() > kKept) {
+      keys = {};
+    } else if (keyCount > 0) {
+      for (ns::Value& k : keys) k = ns::Value();
+    }
+    keyCount = 0;
+    busy = false;
+  }
+};
+
 class Parser {
  public:
-  Parser(std::string_view input, unsigned options)
-      : b_(reinterpret_cast<const uint8_t*>(input.data())), n_(input.size()), options_(options) {}
+  Parser(std::string_view input, unsigned options, Workspace& workspace)
+      : b_(reinterpret_cast<const uint8_t*>(input.data())), n_(input.size()), options_(options), w_(workspace) {}
 
   ns::Value run(ns::ErrorPtr* error, const ErrorNames& names);
 
@@ -82,10 +115,19 @@ class Parser {
   bool failExpecting(unsigned accept, const char* closer, const Token& t);
 
   size_t lineBreakAt(size_t p) const;
-  void skipSpace();
+  __attribute__((always_inline)) void skipSpace() {
+    // Compact text has no space between tokens: nothing to skip before most of them.
+    if (pos_ < n_) {
+      const uint8_t c = b_[pos_];
+      if (c > ' ' && c < 0x80 && c != '/') return;
+    }
+    skipSpaceAndComments();
+  }
+  void skipSpaceAndComments();
   bool nextToken(Token& t);
   bool readNumber(Token& t);
   bool readString(Token& t);
+  size_t plainText(size_t p) const;
   bool decodeEscapedString(size_t start, size_t p, Token& t);
   bool readHex4(size_t p, uint32_t& out);
 
@@ -94,13 +136,14 @@ class Parser {
   bool buildDictionary(ns::Value& out, int depth);
 
   bool has(unsigned option) const { return (options_ & option) != 0; }
+  ns::Value key(std::string_view text);
 
   const uint8_t* b_;
   size_t n_;
   unsigned options_;
   size_t pos_ = 0;
   int64_t line_ = 1;
-  std::string scratch_;
+  Workspace& w_;
 
   bool failed_ = false;
   std::string message_;
@@ -151,7 +194,7 @@ size_t Parser::lineBreakAt(size_t p) const {
   return 0;
 }
 
-void Parser::skipSpace() {
+void Parser::skipSpaceAndComments() {
   while (pos_ < n_) {
     uint8_t c = b_[pos_];
     if (c == ' ' || c == '\t') {
@@ -320,12 +363,12 @@ bool Parser::readNumber(Token& t) {
     uint64_t magnitude = 0;
     bool overflow = false;
     for (size_t i = negative ? 1 : 0; i < t.length; ++i) {
-      unsigned digitValue = static_cast<unsigned>(text[i] - '0');
-      if (magnitude > (std::numeric_limits<uint64_t>::max() - digitValue) / 10) {
+      const auto digitValue = static_cast<uint64_t>(text[i] - '0');
+      if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+          __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
         overflow = true;
         break;
       }
-      magnitude = magnitude * 10 + digitValue;
     }
     constexpr uint64_t kMostNegative = uint64_t{1} << 63;
     if (negative) {
@@ -350,10 +393,46 @@ bool Parser::readNumber(Token& t) {
   return true;
 }
 
+// End of the run of string bytes at p that need no attention: ASCII other than quotes,
+// backslashes and controls, eight bytes at a time, and the sequences that make most of the
+// replies' text (two bytes, and three below U+D000), where no code point is ever refused.
+size_t Parser::plainText(size_t p) const {
+  constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  while (p < n_) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (p + 8 <= n_) {
+        uint64_t w;
+        std::memcpy(&w, b_ + p, 8);
+        const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
+        // The high bit marks controls, quotes, backslashes and non-ASCII; a borrow only ever
+        // spills past a marked byte, so the lowest mark is true.
+        const uint64_t special = ((w - kOnes * 0x20) | (quote - kOnes) | (backslash - kOnes) | w) & kHigh;
+        if (!special) {
+          p += 8;
+          continue;
+        }
+        p += static_cast<size_t>(__builtin_ctzll(special) / 8);
+      }
+    }
+    const uint8_t c = b_[p];
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++p;
+    } else if (c >= 0xC2 && c <= 0xDF && p + 1 < n_ && (b_[p + 1] & 0xC0) == 0x80) {
+      p += 2;
+    } else if (c >= 0xE1 && c <= 0xEC && p + 2 < n_ && (b_[p + 1] & 0xC0) == 0x80 && (b_[p + 2] & 0xC0) == 0x80) {
+      p += 3;
+    } else {
+      break;
+    }
+  }
+  return p;
+}
+
 bool Parser::readString(Token& t) {
   t.kind = Tok::String;
   size_t start = pos_ + 1, p = start;
   while (true) {
+    p = plainText(p);
     if (p >= n_) return failAt(p, kInvalidString);
     uint8_t c = b_[p];
     if (c == '"') {
@@ -413,12 +492,15 @@ bool Parser::readHex4(size_t p, uint32_t& out) {
 // checked.
 bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   const bool replace = has(JCParseOption::ReplaceInvalidUnicode);
-  scratch_.assign(reinterpret_cast<const char*>(b_ + start), p - start);
+  w_.scratch.assign(reinterpret_cast<const char*>(b_ + start), p - start);
   while (true) {
+    const size_t plain = plainText(p);
+    w_.scratch.append(reinterpret_cast<const char*>(b_ + p), plain - p);
+    p = plain;
     if (p >= n_) return failAt(p, kInvalidString);
     uint8_t c = b_[p];
     if (c == '"') {
-      t.string = scratch_;
+      t.string = w_.scratch;
       t.length = p + 1 - t.start;
       pos_ = p + 1;
       return true;
@@ -429,12 +511,12 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       size_t length;
       detail::Utf8Check check = detail::checkSequence(b_ + p, n_ - p, cp, length);
       if (check == detail::Utf8Check::Ok) {
-        scratch_.append(reinterpret_cast<const char*>(b_ + p), length);
+        w_.scratch.append(reinterpret_cast<const char*>(b_ + p), length);
         p += length;
       } else if (check == detail::Utf8Check::EndOfBuffer) {
         return failAt(p, "End of buffer reached while parsing UTF8 in \"\" string.");
       } else if (replace) {
-        ns::utf16::appendUtf8(scratch_, kReplacement);
+        ns::utf16::appendUtf8(w_.scratch, kReplacement);
         p += detail::replacedSpan(b_ + p, n_ - p);
       } else {
         return failAt(p, kIllegalUtf8);
@@ -442,7 +524,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       continue;
     }
     if (c != '\\') {
-      scratch_.push_back(static_cast<char>(c));
+      w_.scratch.push_back(static_cast<char>(c));
       ++p;
       continue;
     }
@@ -462,7 +544,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       default: return failAt(p, "Invalid escape sequence found in \"\" string.");
     }
     if (simple) {
-      scratch_.push_back(simple);
+      w_.scratch.push_back(simple);
       p += 2;
       continue;
     }
@@ -485,7 +567,7 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
         }
       } else if (replace) {
         // Whatever follows is read again as ordinary string content.
-        ns::utf16::appendUtf8(scratch_, kReplacement);
+        ns::utf16::appendUtf8(w_.scratch, kReplacement);
         continue;
       } else {
         return failAt(p, "Required a second \\u Unicode escape sequence following a surrogate \\u Unicode "
@@ -498,13 +580,82 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
       if (!replace) return failAt(escapeStart, kIllegalEscape);
       cp = kReplacement;
     }
-    ns::utf16::appendUtf8(scratch_, cp);
+    ns::utf16::appendUtf8(w_.scratch, cp);
   }
+}
+
+// Hash of a key for the table of shared keys: eight bytes at a time.
+size_t keyHash(std::string_view text) {
+  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+  }
+  if (i < text.size()) {
+    uint64_t w = 0;
+    std::memcpy(&w, text.data() + i, text.size() - i);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+  }
+  return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Whether a shared key is text: keys are short, so two overlapping loads usually settle it.
+bool sameKey(const std::string& key, std::string_view text) {
+  const size_t n = text.size();
+  if (key.size() != n) return false;
+  const char* a = key.data();
+  const char* b = text.data();
+  if (n >= 8 && n <= 16) {
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&a1, a + n - 8, 8);
+    std::memcpy(&b1, b + n - 8, 8);
+    return a0 == b0 && a1 == b1;
+  }
+  if (n >= 4 && n < 8) {
+    uint32_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 4);
+    std::memcpy(&b0, b, 4);
+    std::memcpy(&a1, a + n - 4, 4);
+    std::memcpy(&b1, b + n - 4, 4);
+    return a0 == b0 && a1 == b1;
+  }
+  return std::memcmp(a, b, n) == 0;
+}
+
+// Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
+ns::Value Parser::key(std::string_view text) {
+  constexpr size_t kLongestShared = 64, kMostShared = 4096;
+  if (text.size() > kLongestShared) return ns::Value(text);
+  if (w_.keys.empty()) w_.keys.resize(64);
+  const size_t mask = w_.keys.size() - 1;
+  size_t slot = keyHash(text) & mask;
+  for (; !w_.keys[slot].isNil(); slot = (slot + 1) & mask) {
+    if (sameKey(*w_.keys[slot].asString(), text)) return w_.keys[slot];
+  }
+  if (w_.keyCount >= kMostShared) return ns::Value(text);
+  w_.keys[slot] = ns::Value(text);
+  ns::Value shared = w_.keys[slot];
+  if (++w_.keyCount * 2 > w_.keys.size()) {
+    std::vector<ns::Value> larger(w_.keys.size() * 2);
+    const size_t largerMask = larger.size() - 1;
+    for (ns::Value& k : w_.keys) {
+      if (k.isNil()) continue;
+      size_t at = keyHash(*k.asString()) & largerMask;
+      while (!larger[at].isNil()) at = (at + 1) & largerMask;
+      larger[at] = std::move(k);
+    }
+    w_.keys = std::move(larger);
+  }
+  return shared;
 }
 
 bool Parser::build(const Token& t, ns::Value& out, int depth) {
   switch (t.kind) {
-    case Tok::String: out = ns::Value(std::string(t.string)); return true;
+    case Tok::String: out = ns::Value(t.string); return true;
     case Tok::Number:
       switch (t.number) {
         case Token::Number::Int: out = ns::Value(t.i); break;
@@ -525,14 +676,19 @@ bool Parser::build(const Token& t, ns::Value& out, int depth) {
 
 bool Parser::buildArray(ns::Value& out, int depth) {
   enum { Start, AfterValue, AfterComma } state = Start;
-  ns::Array items;
+  const size_t base = w_.elements.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
     switch (t.kind) {
       case Tok::ArrayEnd:
         if (state == AfterComma) return fail("Unexpected ']'.");
-        out = ns::Value(std::move(items));
+        {
+          ns::Array items(std::make_move_iterator(w_.elements.begin() + static_cast<std::ptrdiff_t>(base)),
+                          std::make_move_iterator(w_.elements.end()));
+          w_.elements.resize(base);
+          out = ns::Value(std::move(items));
+        }
         return true;
       case Tok::Comma:
         if (state != AfterValue) return fail("Unexpected ','.");
@@ -549,7 +705,7 @@ bool Parser::buildArray(ns::Value& out, int depth) {
         if (state == AfterValue) return fail("Unexpected value.");
         ns::Value v;
         if (!build(t, v, depth)) return false;
-        items.push_back(std::move(v));
+        w_.elements.push_back(std::move(v));
         state = AfterValue;
         break;
       }
@@ -560,14 +716,22 @@ bool Parser::buildArray(ns::Value& out, int depth) {
 
 bool Parser::buildDictionary(ns::Value& out, int depth) {
   enum { Start, AfterPair, AfterComma } state = Start;
-  ns::Dictionary dictionary;
+  const size_t base = w_.entries.size();
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
     switch (t.kind) {
       case Tok::ObjectEnd:
         if (state == AfterComma) return fail("Unexpected '}'.");
-        out = ns::Value(std::move(dictionary));
+        {
+          ns::Dictionary dictionary;
+          dictionary.reserve(w_.entries.size() - base);
+          for (size_t i = base; i < w_.entries.size(); ++i) {
+            dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
+          }
+          w_.entries.resize(base);
+          out = ns::Value(std::move(dictionary));
+        }
         return true;
       case Tok::Comma:
         if (state != AfterPair) return fail("Unexpected ','.");
@@ -576,7 +740,7 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
       case Tok::String: {
         if (state == AfterPair) return fail("Unexpected string.");
         // The key's text may live in the scratch buffer, which the next string token reuses.
-        ns::Value key(std::string(t.string));
+        ns::Value k = key(t.string);
         Token separator;
         if (!nextToken(separator)) return false;
         if (separator.kind != Tok::Separator) return fail("Expected ':'.");
@@ -585,7 +749,7 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         if (!isValueToken(valueToken.kind)) return failExpecting(kAcceptValue | kAcceptCloser, "'}'", valueToken);
         ns::Value v;
         if (!build(valueToken, v, depth)) return false;
-        dictionary.set(std::move(key), std::move(v));
+        w_.entries.emplace_back(std::move(k), std::move(v));
         state = AfterPair;
         break;
       }
@@ -639,7 +803,15 @@ ns::Value Parser::run(ns::ErrorPtr* error, const ErrorNames& names) {
 
 ns::Value parse(std::string_view utf8, unsigned options, ns::ErrorPtr* error, const ErrorNames& names) {
   if (options > JCParseOption::Valid) throw std::invalid_argument("Invalid parse options.");
-  Parser parser(utf8, options);
+  thread_local Workspace kept;
+  Workspace fresh;
+  Workspace& workspace = kept.busy ? fresh : kept;
+  workspace.busy = true;
+  struct Release {
+    Workspace& w;
+    ~Release() { w.reset(); }
+  } release{workspace};
+  Parser parser(utf8, options, workspace);
   return parser.run(error, names);
 }
 

@@ -71,13 +71,15 @@ bool MrpInputStream::readHead() {
 
 bool MrpInputStream::take(int64_t n, const char* op) {
   if (failed_) return false;
-  if (n < 0 || n > remaining()) {
-    fail(std::string("_curor(") + std::to_string(cursor_) + ") > _streamSize (" + std::to_string(size_) +
-         "), mrp parse happen error " + op);
-    return false;
-  }
+  if (n < 0 || n > remaining()) return takePastTheEnd(op);
   cursor_ += static_cast<int32_t>(n);
   return true;
+}
+
+bool MrpInputStream::takePastTheEnd(const char* op) {
+  fail(std::string("_curor(") + std::to_string(cursor_) + ") > _streamSize (" + std::to_string(size_) +
+       "), mrp parse happen error " + op);
+  return false;
 }
 
 bool MrpInputStream::enter(const char* op) {
@@ -172,6 +174,20 @@ double MrpInputStream::readDouble(int tag) {
 
 bool MrpInputStream::field(int tag, bool required, const char* op) {
   if (failed_) return false;
+  // Most heads are one byte and the field asked for: settled here.
+  if (cursor_ < size_ && (buffer_[cursor_] >> 4) != 15) {
+    const uint8_t head = buffer_[cursor_];
+    headType_ = head & 0x0F;
+    headTag_ = head >> 4;
+    if (headTag_ == tag && headType_ != TBE_TYPE_STRUCT_E) {
+      ++cursor_;
+      return true;
+    }
+  }
+  return otherField(tag, required, op);
+}
+
+bool MrpInputStream::otherField(int tag, bool required, const char* op) {
   if (!peakHead()) {
     if (failed_) return false;
     ns::logf("peakHead error in %s", op);
@@ -183,48 +199,71 @@ bool MrpInputStream::field(int tag, bool required, const char* op) {
     if (required) fail(std::string("required field ") + std::to_string(tag) + " missing in " + op);
     return false;
   }
-  return readHead();
+  // The head is known whole by now: step past it.
+  cursor_ += (buffer_[cursor_] >> 4) == 15 ? 2 : 1;
+  return true;
+}
+
+bool MrpInputStream::readNumber(int tag, bool required, MrpNumber& number) {
+  if (!field(tag, required, "readNumber")) return false;
+  const int32_t at = cursor_;
+  // Integers straight from the payload: the head's type is known to match.
+  auto integer = [&](int size, const char* op) {
+    if (take(size, op)) number.integer = bigEndian(buffer_ + at, size);
+  };
+  switch (headType_) {
+    case TBE_TYPE_INT1: integer(1, "readInt1"); break;
+    case TBE_TYPE_INT2: integer(2, "readInt2"); break;
+    case TBE_TYPE_INT4: integer(4, "readInt4"); break;
+    case TBE_TYPE_INT8: integer(8, "readInt8"); break;
+    case TBE_TYPE_FLOAT:
+      number.isDouble = true;
+      number.real = readFloat();
+      break;
+    case TBE_TYPE_DOUBLE:
+      number.isDouble = true;
+      number.real = readDouble();
+      break;
+    case TBE_TYPE_ZERO: number.integer = 0; break;
+    default: fail("readNumber: type " + std::to_string(headType_) + " is not a number"); break;
+  }
+  return !failed_;
 }
 
 ns::Value MrpInputStream::readNumber(int tag, bool required) {
-  if (!field(tag, required, "readNumber")) return {};
-  ns::Value v;
-  switch (headType_) {
-    case TBE_TYPE_INT1: v = readInt1(); break;
-    case TBE_TYPE_INT2: v = readInt2(); break;
-    case TBE_TYPE_INT4: v = readInt4(); break;
-    case TBE_TYPE_INT8: v = readInt8(); break;
-    case TBE_TYPE_FLOAT: v = readFloat(); break;
-    case TBE_TYPE_DOUBLE: v = readDouble(); break;
-    case TBE_TYPE_ZERO: v = 0; break;
-    default: fail("readNumber: type " + std::to_string(headType_) + " is not a number"); break;
-  }
-  return failed_ ? ns::Value() : v;
+  MrpNumber number;
+  if (!readNumber(tag, required, number)) return {};
+  return number.isDouble ? ns::Value(number.real) : ns::Value(number.integer);
 }
 
-ns::Value MrpInputStream::readString(int tag, bool required) {
-  if (!field(tag, required, "readString")) return {};
+std::optional<std::string_view> MrpInputStream::readText(int tag, bool required) {
+  if (!field(tag, required, "readString")) return std::nullopt;
   int64_t length;
   const int32_t at = cursor_;
   if (headType_ == TBE_TYPE_STRING1) {
-    if (!take(1, "readString")) return {};
+    if (!take(1, "readString")) return std::nullopt;
     length = buffer_[at];
   } else if (headType_ == TBE_TYPE_STRING4) {
-    if (!take(4, "readString")) return {};
+    if (!take(4, "readString")) return std::nullopt;
     length = bigEndian(buffer_ + at, 4);
     if (length < 0) {
       fail("readString: negative length");
-      return {};
+      return std::nullopt;
     }
   } else {
     fail("readString: type " + std::to_string(headType_) + " is not a string");
-    return {};
+    return std::nullopt;
   }
   const int32_t start = cursor_;
-  if (!take(length, "readString")) return {};
+  if (!take(length, "readString")) return std::nullopt;
   std::string_view text(reinterpret_cast<const char*>(buffer_ + start), static_cast<size_t>(length));
-  if (!ns::utf16::isValidUtf8(text)) return {};
-  return ns::Value(text);
+  if (!ns::utf16::isValidUtf8(text)) return std::nullopt;
+  return text;
+}
+
+ns::Value MrpInputStream::readString(int tag, bool required) {
+  std::optional<std::string_view> text = readText(tag, required);
+  return text ? ns::Value(*text) : ns::Value();
 }
 
 // The element head (tag 0, INT1), the length at tag 0 and the bytes; the cursor moves past them
@@ -263,13 +302,13 @@ std::shared_ptr<MrpObject> MrpInputStream::readObject(int tag, bool required, co
     fail("_headType != TBE_TYPE_STRUCT_S, mrp parse return nil");
     return nullptr;
   }
-  auto object = std::dynamic_pointer_cast<MrpObject>(cls.create());
+  auto object = mrpCast<MrpObject>(cls.create());
   if (!object) {
     fail("readObject: class " + cls.name() + " cannot be made");
     return nullptr;
   }
   if (!enter("readObject")) return nullptr;
-  object->unpack(*this);
+  object->unpackFresh(*this);
   skipToStructEnd();
   leave();
   return failed_ ? nullptr : object;
@@ -314,27 +353,46 @@ bool MrpInputStream::skipToStructEnd() {
   return !failed_;
 }
 
-ns::Value MrpInputStream::readArray(int tag, bool required, const MrpDescriptor& element) {
-  if (!field(tag, required, "readArray")) return {};
+template <typename ReadElement>
+bool MrpInputStream::readList(int tag, bool required, ReadElement readElement) {
+  if (!field(tag, required, "readArray")) return false;
   if (headType_ != TBE_TYPE_LIST) {
     fail("readArray: type " + std::to_string(headType_) + " is not a list");
-    return {};
+    return false;
   }
-  if (!enter("readArray")) return {};
+  if (!enter("readArray")) return false;
   const int64_t count = readInt(0);
-  ns::Array array;
   // Every element takes at least one byte, so a count beyond what remains cannot be honest.
   if (count > remaining()) fail("readArray: count " + std::to_string(count) + " beyond the data");
   for (int64_t i = 0; i < count && !failed_; ++i) {
-    ns::Value value = readAnything(0, true, element);
-    if (value.isNil()) {
+    if (!readElement(i)) {
       fail("readArray: element " + std::to_string(i) + " yields nothing");
       break;
     }
-    array.push_back(std::move(value));
   }
   leave();
-  return failed_ ? ns::Value() : ns::Value(std::move(array));
+  return !failed_;
+}
+
+ns::Value MrpInputStream::readArray(int tag, bool required, const MrpDescriptor& element) {
+  ns::Array array;
+  const bool read = readList(tag, required, [&](int64_t) {
+    ns::Value value = readAnything(0, true, element);
+    if (value.isNil()) return false;
+    array.push_back(std::move(value));
+    return true;
+  });
+  return read ? ns::Value(std::move(array)) : ns::Value();
+}
+
+bool MrpInputStream::readStructList(int tag, bool required, const ns::Class& cls,
+                                    const std::function<void(std::shared_ptr<MrpObject>)>& each) {
+  return readList(tag, required, [&](int64_t) {
+    std::shared_ptr<MrpObject> object = readObject(0, true, cls);
+    if (!object) return false;
+    each(std::move(object));
+    return true;
+  });
 }
 
 ns::Value MrpInputStream::readDictionary(int tag, bool required, const MrpPair& pair) {

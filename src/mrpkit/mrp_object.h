@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,12 +24,36 @@ class MrpOutputStream;
 // of its member in the platform's type-encoding letters, and accessors that move the member's
 // value in and out as an ns::Value. Tables of these are static and made with mrpField (see
 // mrp_object_v2.h); set returns false when the value does not fit the member.
+//
+// read decodes an object-typed field straight into the member (a string without an ns::Value on
+// the way, a list of structs without one per element): Absent when the field is not there or
+// yields nothing, Refused when its value does not fit the member (the member keeps its value, as
+// with set), Stored otherwise. move hands the member of one object to another of the same class.
+enum class MrpFieldRead { Absent, Stored, Refused };
+class MrpDescriptor;
 struct MrpFieldDeclaration {
   std::string_view name;
   std::string (*typeCode)();
   ns::Value (*get)(const MrpObject&);
   bool (*set)(MrpObject&, const ns::Value&);
+  MrpFieldRead (*read)(MrpObject&, MrpInputStream&, int tag, bool required, const MrpDescriptor&,
+                       ns::Value::Kind& refused);
+  void (*move)(MrpObject& to, MrpObject& from);
 };
+
+// std::dynamic_pointer_cast for the decoder's hot paths, which meet thousands of structs of one
+// class: whether a cast holds depends on the dynamic type alone, so the type that last cast well
+// on this thread is cast statically.
+template <typename To, typename From>
+std::shared_ptr<To> mrpCast(std::shared_ptr<From> p) {
+  thread_local const std::type_info* castWell = nullptr;
+  if (!p) return nullptr;
+  const std::type_info& type = typeid(*p);
+  if (&type == castWell) return std::static_pointer_cast<To>(std::move(p));
+  std::shared_ptr<To> cast = std::dynamic_pointer_cast<To>(std::move(p));
+  if (cast) castWell = &type;
+  return cast;
+}
 
 // MrpObject: the base of everything that can be encoded as a struct. Subclasses write and read
 // their own fields in pack and unpack; this base writes and reads nothing.
@@ -69,6 +94,9 @@ class MrpObject : public ns::Object {
   virtual bool pack(MrpOutputStream& stream) const;
   // Reads the fields; false when the stream failed, and then the object is unchanged.
   virtual bool unpack(MrpInputStream& stream);
+  // As unpack, for an object that nobody else sees yet (the stream made it for the struct it
+  // reads): a failed read may leave it half filled, as the caller then drops it.
+  virtual bool unpackFresh(MrpInputStream& stream) { return unpack(stream); }
 
   // The wire fields this class itself declares (not inherited ones).
   virtual std::span<const MrpFieldDeclaration> tbeDeclarations() const { return {}; }

@@ -63,11 +63,26 @@ std::string quotedClass(const std::string& type) {
   return "";
 }
 
-// The process-wide schema cache. Keyed by the dynamic type, so a subclass that forgot its own
+}  // namespace
+
+// How unpack walks a class's schema: the entries it reads, by ascending tag, each as a number or
+// as the object its descriptor names.
+struct MrpObjectV2::Plan {
+  struct Step {
+    const MrpPropertyInfo* info;
+    bool number;
+  };
+  std::shared_ptr<const MrpSchema> schema;
+  std::vector<Step> steps;
+};
+
+namespace {
+
+// The process-wide cache of schemas. Keyed by the dynamic type, so a subclass that forgot its own
 // class declaration still gets a schema of its own.
 struct SchemaCache {
   std::mutex mutex;
-  std::unordered_map<std::type_index, std::shared_ptr<const MrpSchema>> schemas;
+  std::unordered_map<std::type_index, std::shared_ptr<const MrpObjectV2::Plan>> schemas;
 };
 SchemaCache& mrpv2_class_props_descriptions() {
   static SchemaCache* cache = new SchemaCache;  // never destroyed: used until the process ends
@@ -91,31 +106,66 @@ std::optional<MrpPropertyInfo> MrpObjectV2::parseDeclaration(std::string_view na
   return info;
 }
 
-std::shared_ptr<const MrpSchema> MrpObjectV2::tbePropsDescription() const {
-  SchemaCache& cache = mrpv2_class_props_descriptions();
-  std::lock_guard<std::mutex> lock(cache.mutex);
-  const std::type_index key(typeid(*this));
-  if (auto it = cache.schemas.find(key); it != cache.schemas.end()) return it->second;
-
-  auto schema = std::make_shared<MrpSchema>();
-  for (const MrpFieldDeclaration& field : tbeDeclarations()) {
-    // The type code first: naming a nested struct class registers it before its ext is resolved.
-    std::string type = field.typeCode();
-    bool malformed = false;
-    std::optional<MrpPropertyInfo> info = parseDeclaration(field.name, malformed);
-    if (malformed) {
-      ns::logf("mrp schema of %s: malformed declaration %.*s", className().c_str(), static_cast<int>(field.name.size()),
-               field.name.data());
-      return nullptr;  // not cached: only complete schemas are
-    }
-    if (!info) continue;
-    info->setType(type);
-    info->setField(&field);
-    info->setDescriptor(info->ext().isNone() ? MrpDescriptor::ofClass(quotedClass(type)) : info->ext());
-    (*schema)[info->tag()] = std::move(*info);
+const MrpObjectV2::Plan* MrpObjectV2::plan() const {
+  // A feed page decodes thousands of structs of one class: the last few classes are remembered
+  // per thread, so the lock is only taken for a class's first struct. Cached plans live as long
+  // as the process.
+  struct Remembered {
+    const std::type_info* type = nullptr;
+    const Plan* plan = nullptr;
+  };
+  thread_local Remembered remembered[8];
+  thread_local size_t next = 0;
+  const std::type_info& type = typeid(*this);
+  for (const Remembered& r : remembered) {
+    if (r.type == &type) return r.plan;
   }
-  cache.schemas.emplace(key, schema);
-  return schema;
+
+  SchemaCache& cache = mrpv2_class_props_descriptions();
+  const Plan* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(cache.mutex);
+    const std::type_index key(type);
+    if (auto it = cache.schemas.find(key); it != cache.schemas.end()) {
+      found = it->second.get();
+    } else {
+      auto schema = std::make_shared<MrpSchema>();
+      for (const MrpFieldDeclaration& field : tbeDeclarations()) {
+        // The type code first: naming a nested struct class registers it before its ext is resolved.
+        std::string type = field.typeCode();
+        bool malformed = false;
+        std::optional<MrpPropertyInfo> info = parseDeclaration(field.name, malformed);
+        if (malformed) {
+          ns::logf("mrp schema of %s: malformed declaration %.*s", className().c_str(),
+                   static_cast<int>(field.name.size()), field.name.data());
+          return nullptr;  // not cached: only complete schemas are
+        }
+        if (!info) continue;
+        info->setType(type);
+        info->setField(&field);
+        info->setDescriptor(info->ext().isNone() ? MrpDescriptor::ofClass(quotedClass(type)) : info->ext());
+        (*schema)[info->tag()] = std::move(*info);
+      }
+      auto made = std::make_shared<Plan>();
+      for (const auto& [tag, info] : *schema) {
+        if (!info.field() || info.type().empty()) continue;
+        const char letter = info.type()[0];
+        const bool number = kIntegerLetters.find(letter) != std::string_view::npos || letter == 'f' || letter == 'd';
+        if (number || letter == '@') made->steps.push_back({&info, number});
+      }
+      made->schema = std::move(schema);
+      found = made.get();
+      cache.schemas.emplace(key, std::move(made));
+    }
+  }
+  remembered[next] = {&type, found};
+  next = (next + 1) % std::size(remembered);
+  return found;
+}
+
+std::shared_ptr<const MrpSchema> MrpObjectV2::tbePropsDescription() const {
+  const Plan* p = plan();
+  return p ? p->schema : nullptr;
 }
 
 bool MrpObjectV2::pack(MrpOutputStream& stream) const {
@@ -143,22 +193,57 @@ bool MrpObjectV2::pack(MrpOutputStream& stream) const {
   return !stream.failed();
 }
 
-bool MrpObjectV2::unpack(MrpInputStream& stream) {
-  std::shared_ptr<const MrpSchema> schema = tbePropsDescription();
-  if (!schema) return !stream.failed();
-  // Everything is read before anything is stored, so a failed decode changes nothing.
-  std::vector<std::pair<const MrpPropertyInfo*, ns::Value>> read;
-  for (const auto& [tag, info] : *schema) {
+bool MrpObjectV2::readFields(MrpInputStream& stream, const Plan& plan,
+                             std::vector<const MrpFieldDeclaration*>* stored) {
+  std::vector<std::pair<const MrpPropertyInfo*, ns::Value::Kind>> refused;
+  for (const Plan::Step& step : plan.steps) {
     if (stream.failed()) break;
-    if (!info.field() || info.type().empty()) continue;
-    const char letter = info.type()[0];
+    const MrpPropertyInfo& info = *step.info;
+    const MrpFieldDeclaration& field = *info.field();
     const bool required = info.flag() != 0;
-    ns::Value v;
-    if (kIntegerLetters.find(letter) != std::string_view::npos || letter == 'f' || letter == 'd') {
-      v = stream.readNumber(tag, required);
-    } else if (letter == '@') {
-      v = stream.readAnything(tag, required, info.descriptor());
-    }
+    // Number or object: the member's type decides both the step and its reader.
+    ns::Value::Kind kind = ns::Value::Kind::Nil;
+    const MrpFieldRead read = field.read(*this, stream, info.tag(), required, info.descriptor(), kind);
+    if (read == MrpFieldRead::Stored && stored) stored->push_back(&field);
+    if (read == MrpFieldRead::Refused) refused.emplace_back(&info, kind);
+  }
+  if (stream.failed()) return false;
+  for (const auto& [info, kind] : refused) {
+    ns::logf("mrp %s: field %s does not take a %s", className().c_str(), info->name().c_str(), ns::kindName(kind));
+  }
+  return true;
+}
+
+bool MrpObjectV2::unpackFresh(MrpInputStream& stream) {
+  const Plan* p = plan();
+  if (!p) return !stream.failed();
+  return readFields(stream, *p, nullptr);
+}
+
+bool MrpObjectV2::unpack(MrpInputStream& stream) {
+  const Plan* p = plan();
+  if (!p) return !stream.failed();
+  // Everything is read into a new struct of this class first and only what was read is moved
+  // over at the end, so a failed decode changes nothing.
+  std::shared_ptr<ns::Object> made = objectClass().canCreate() ? objectClass().create() : nullptr;
+  auto* staging = dynamic_cast<MrpObjectV2*>(made.get());
+  if (!staging || typeid(*staging) != typeid(*this)) return unpackThroughValues(stream, *p);
+  std::vector<const MrpFieldDeclaration*> stored;
+  if (!staging->readFields(stream, *p, &stored)) return false;
+  for (const MrpFieldDeclaration* field : stored) field->move(*this, *staging);
+  return true;
+}
+
+// For a class that cannot make a struct of its own kind: the values are kept as ns::Value until
+// the end.
+bool MrpObjectV2::unpackThroughValues(MrpInputStream& stream, const Plan& plan) {
+  std::vector<std::pair<const MrpPropertyInfo*, ns::Value>> read;
+  for (const Plan::Step& step : plan.steps) {
+    if (stream.failed()) break;
+    const MrpPropertyInfo& info = *step.info;
+    const bool required = info.flag() != 0;
+    ns::Value v = step.number ? stream.readNumber(info.tag(), required)
+                              : stream.readAnything(info.tag(), required, info.descriptor());
     if (!v.isNil()) read.emplace_back(&info, std::move(v));
   }
   if (stream.failed()) return false;

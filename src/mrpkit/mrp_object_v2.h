@@ -2,6 +2,7 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "src/mrpkit/mrp_object.h"
 #include "src/mrpkit/mrp_pair.h"
+#include "src/mrpkit/mrp_stream.h"
 
 // MrpPropertyInfo: one entry of a struct class's schema: tag, required flag (1 required, 0
 // optional), name ("tbe_" + field name), type code and the container descriptor of lists and
@@ -69,6 +71,7 @@ class MrpObjectV2 : public MrpObject {
   std::string tbeType() const override { return ""; }
   bool pack(MrpOutputStream& stream) const override;
   bool unpack(MrpInputStream& stream) override;
+  bool unpackFresh(MrpInputStream& stream) override;
 
   // The class's schema; nullptr when its declarations do not make one.
   std::shared_ptr<const MrpSchema> tbePropsDescription() const;
@@ -84,6 +87,16 @@ class MrpObjectV2 : public MrpObject {
   static std::shared_ptr<T> objectWithName(const std::string& name, const MrpAttribute& attributes) {
     return MrpObject::objectWithName<T>(name, "", attributes);
   }
+
+  // How unpack walks the schema (internal to the codec).
+  struct Plan;
+
+ private:
+  const Plan* plan() const;
+  // Reads every field into this object as it comes; the fields stored are added to stored when
+  // it is given. Fields whose value does not fit are logged once the whole read has succeeded.
+  bool readFields(MrpInputStream& stream, const Plan& plan, std::vector<const MrpFieldDeclaration*>* stored);
+  bool unpackThroughValues(MrpInputStream& stream, const Plan& plan);
 };
 
 // TbeObjectV2: the base of every generated wire structure.
@@ -280,6 +293,84 @@ struct MrpFieldTraits<ns::Value> {
 };
 
 namespace mrp_detail {
+// Any member: the field read as an ns::Value, then set as set would.
+template <typename T>
+MrpFieldRead readThroughValue(T& member, MrpInputStream& stream, int tag, bool required,
+                              const MrpDescriptor& descriptor, ns::Value::Kind& refused) {
+  const ns::Value v = stream.readAnything(tag, required, descriptor);
+  if (v.isNil()) return MrpFieldRead::Absent;
+  if (MrpFieldTraits<T>::fromValue(v, member)) return MrpFieldRead::Stored;
+  refused = v.kind();
+  return MrpFieldRead::Refused;
+}
+
+template <typename T, typename = void>
+struct FieldReader {
+  static MrpFieldRead read(T& member, MrpInputStream& stream, int tag, bool required,
+                           const MrpDescriptor& descriptor, ns::Value::Kind& refused) {
+    return readThroughValue(member, stream, tag, required, descriptor, refused);
+  }
+};
+
+// Numbers, converted as MrpFieldTraits converts an ns::Value, without making one.
+template <typename T>
+struct FieldReader<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
+  static MrpFieldRead read(T& member, MrpInputStream& stream, int tag, bool required, const MrpDescriptor&,
+                           ns::Value::Kind&) {
+    MrpNumber n;
+    if (!stream.readNumber(tag, required, n)) return MrpFieldRead::Absent;
+    if constexpr (std::is_floating_point_v<T>) {
+      member = static_cast<T>(n.isDouble ? n.real : static_cast<double>(n.integer));
+    } else if constexpr (std::is_same_v<T, bool>) {
+      member = n.isDouble ? n.real != 0 : n.integer != 0;
+    } else {
+      member = static_cast<T>(n.isDouble ? ns::Value(n.real).int64Value() : n.integer);
+    }
+    return MrpFieldRead::Stored;
+  }
+};
+
+template <>
+struct FieldReader<std::optional<std::string>> {
+  static MrpFieldRead read(std::optional<std::string>& member, MrpInputStream& stream, int tag, bool required,
+                           const MrpDescriptor& descriptor, ns::Value::Kind& refused) {
+    if (descriptor.kind() != MrpDescriptor::Kind::String) {
+      return readThroughValue(member, stream, tag, required, descriptor, refused);
+    }
+    std::optional<std::string_view> text = stream.readText(tag, required);
+    if (!text) return MrpFieldRead::Absent;
+    member.emplace(*text);
+    return MrpFieldRead::Stored;
+  }
+};
+
+template <typename T>
+struct FieldReader<std::optional<std::vector<std::shared_ptr<T>>>, std::enable_if_t<std::is_base_of_v<MrpObject, T>>> {
+  static MrpFieldRead read(std::optional<std::vector<std::shared_ptr<T>>>& member, MrpInputStream& stream, int tag,
+                           bool required, const MrpDescriptor& descriptor, ns::Value::Kind& refused) {
+    const MrpPair* pair = descriptor.pair();
+    const ns::Class* cls = pair && !pair->isMap() && pair->value().kind() == MrpDescriptor::Kind::Struct
+                               ? pair->value().structClass()
+                               : nullptr;
+    if (!cls) return readThroughValue(member, stream, tag, required, descriptor, refused);
+    std::vector<std::shared_ptr<T>> list;
+    bool fits = true;
+    const bool read = stream.readStructList(tag, required, *cls, [&](std::shared_ptr<MrpObject> element) {
+      if (!fits) return;
+      std::shared_ptr<T> typed = mrpCast<T>(std::move(element));
+      fits = typed != nullptr;
+      if (fits) list.push_back(std::move(typed));
+    });
+    if (!read) return MrpFieldRead::Absent;
+    if (!fits) {
+      refused = ns::Value::Kind::Array;
+      return MrpFieldRead::Refused;
+    }
+    member = std::move(list);
+    return MrpFieldRead::Stored;
+  }
+};
+
 template <typename M>
 struct MemberPointer;
 template <typename C, typename T>
@@ -302,6 +393,12 @@ constexpr MrpFieldDeclaration mrpField(std::string_view declaration) {
       [](MrpObject& object, const ns::Value& value) {
         return MrpFieldTraits<T>::fromValue(value, static_cast<C&>(object).*Member);
       },
+      [](MrpObject& object, MrpInputStream& stream, int tag, bool required, const MrpDescriptor& descriptor,
+         ns::Value::Kind& refused) {
+        return mrp_detail::FieldReader<T>::read(static_cast<C&>(object).*Member, stream, tag, required, descriptor,
+                                                refused);
+      },
+      [](MrpObject& to, MrpObject& from) { static_cast<C&>(to).*Member = std::move(static_cast<C&>(from).*Member); },
   };
 }
 

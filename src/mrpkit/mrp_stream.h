@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,13 @@ inline constexpr int TBE_TYPE_NONE = 14;
 // How deep lists, maps and structs may nest, in either direction. Deeper data fails the encode
 // or decode instead of exhausting the stack.
 inline constexpr int kMrpMaxNesting = 64;
+
+// A number field as it arrived: an integer, or a double (a float widened to one).
+struct MrpNumber {
+  bool isDouble = false;
+  int64_t integer = 0;
+  double real = 0;
+};
 
 // MrpStream: what both streams share: a buffer, its size and a cursor. For the writer the size is
 // the capacity and the cursor the count of bytes written; for the reader the size is the length
@@ -186,12 +194,21 @@ class MrpInputStream : public MrpStream {
   // Fields. A number arrives as an integer (ns::Value int) or a double; strings must be UTF-8
   // (invalid bytes give nil, the cursor still moves past them).
   ns::Value readNumber(int tag, bool required);
+  // The same read without the ns::Value: false where readNumber gives nil.
+  bool readNumber(int tag, bool required, MrpNumber& number);
   ns::Value readString(int tag, bool required);
   ns::Value readData(int tag, bool required);
   // A struct: a new instance of cls (an MrpObject class), filled by its unpack, then the rest of
   // the struct skipped to its end head.
   std::shared_ptr<MrpObject> readObject(int tag, bool required, const ns::Class& cls);
   ns::Value readArray(int tag, bool required, const MrpDescriptor& element);
+  // A string field's text, checked as readString checks it, without copying it out; it lives as
+  // long as the stream's bytes. Nothing where readString gives nil.
+  std::optional<std::string_view> readText(int tag, bool required);
+  // A list of structs of class cls, as readArray with a struct element, each element handed to
+  // each as it is read instead of gathered in an ns::Array. False where readArray gives nil.
+  bool readStructList(int tag, bool required, const ns::Class& cls,
+                      const std::function<void(std::shared_ptr<MrpObject>)>& each);
   ns::Value readDictionary(int tag, bool required, const MrpPair& pair);
   // By descriptor: a pair with a key reads a map, one without a list; a class reads a number,
   // string, struct or data; any other class or none gives nil without reading.
@@ -207,8 +224,14 @@ class MrpInputStream : public MrpStream {
   // Whether the field with tag is next; if so its head has been read. A required field that is
   // not next fails the stream.
   bool field(int tag, bool required, const char* op);
+  bool otherField(int tag, bool required, const char* op);
   bool take(int64_t n, const char* op);
+  bool takePastTheEnd(const char* op);
   bool skipToStructEnd();
+  // The list head, its count and each element through readElement(index), which yields false
+  // for an element that yields nothing.
+  template <typename ReadElement>
+  bool readList(int tag, bool required, ReadElement readElement);
   bool skipBytesPayload(const char* op, int32_t& start);
   bool enter(const char* op);
   void leave() { --depth_; }

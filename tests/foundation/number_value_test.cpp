@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "platform/foundation/number_value.h"
 
@@ -41,6 +42,17 @@ TEST(NumberValue, ReadsNumbersTextsAndNothingElse) {
     EXPECT_EQ(ns::intValue(c.value), c.asInt) << c.value.description();
     EXPECT_EQ(ns::integerValue(c.value), c.asInteger) << c.value.description();
   }
+}
+
+TEST(NumberValue, BoolValueReadsTheLeadingLetterOrDigit) {
+  const std::pair<ns::Value, bool> cases[] = {
+      {ns::Value("YES"), true},  {ns::Value("yes"), true},   {ns::Value("true"), true}, {ns::Value(" T"), true},
+      {ns::Value("1"), true},    {ns::Value("-007"), true},  {ns::Value("NO"), false},  {ns::Value("0"), false},
+      {ns::Value("000"), false}, {ns::Value(""), false},     {ns::Value("false"), false},
+      {ns::Value(2), true},      {ns::Value(0.0), false},    {ns::Value(true), true},   {ns::Value(), false},
+      {ns::Value(ns::Array{1}), false},
+  };
+  for (const auto& [value, expected] : cases) EXPECT_EQ(ns::boolValue(value), expected) << value.description();
 }
 
 }  // namespace

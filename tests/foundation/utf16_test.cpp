@@ -53,6 +53,34 @@ TEST(Utf16Test, ConversionsRoundTripAndReplaceBadInput) {
   EXPECT_EQ(u::toUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+// Long text is checked in strides: a bad byte is found wherever it falls among them, exactly as
+// decoding one code point at a time finds it.
+TEST(Utf16Test, ValidityIsFoundAnywhereInLongText) {
+  auto decodesCleanly = [](std::string_view s) {
+    for (size_t pos = 0; pos < s.size();) {
+      const size_t before = pos;
+      if (u::decodeOne(s, pos) == 0xFFFD && pos - before == 1) return false;
+    }
+    return true;
+  };
+  const std::string text = "plain ascii run, 中文的句子，還有 é and 😀 then more ascii at the end";
+  ASSERT_TRUE(u::isValidUtf8(text));
+  int invalid = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    for (unsigned char bad : {0xFF, 0xC0, 0x80, 0xE4, 0x41}) {
+      std::string broken = text;
+      broken[at] = static_cast<char>(bad);
+      EXPECT_EQ(u::isValidUtf8(broken), decodesCleanly(broken)) << at << " " << int(bad);
+      invalid += !decodesCleanly(broken);
+    }
+  }
+  EXPECT_GT(invalid, static_cast<int>(text.size()));
+  EXPECT_FALSE(u::isValidUtf8(text + "\xED\xA0\x80"));  // a surrogate
+  EXPECT_FALSE(u::isValidUtf8(text + "\xE0\x80\x80"));  // an overlong form
+  EXPECT_TRUE(u::isValidUtf8(text + "\xE0\xA0\x80\xED\x9F\xBF"));
+  EXPECT_FALSE(u::isValidUtf8(text + "\xE4\xB8"));  // cut off at the end
+}
+
 TEST(Utf16Test, OffsetsMapBetweenBytesAndUnits) {
   const std::string s = "a😀中";
   EXPECT_EQ(u::byteOffset(s, 1), 1u);

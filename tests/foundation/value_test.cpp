@@ -155,3 +155,59 @@ TEST(ValueTest, LookupsReferToTheValueAndTemporariesGiveNoPointers) {
   Value copied = Value(Dictionary{{"k", "v"}})["k"];
   EXPECT_EQ(copied, Value("v"));
 }
+
+// Past a few entries lookups go through a hash index; order, replacement in place and removal
+// behave as in a small dictionary, in the original and in copies.
+TEST(ValueTest, LargeDictionaryKeepsOrderThroughItsIndex) {
+  Dictionary d;
+  std::vector<Value> expected;
+  for (int i = 0; i < 40; ++i) {
+    Value key = i % 3 == 0 ? Value(i) : Value("key" + std::to_string(i));
+    d.set(key, i);
+    expected.push_back(key);
+  }
+  d.set("key10", "ten");  // re-set: keeps its place
+  EXPECT_EQ(d.keys(), expected);
+  EXPECT_EQ(d.get("key10"), Value("ten"));
+  EXPECT_EQ(d.get(33), Value(33));
+  EXPECT_EQ(d.get(uint64_t{33}), Value(33));  // unsigned 33 is the same key
+  EXPECT_TRUE(d.get("key3").isNil());         // 3 went in as a number
+
+  Dictionary copy = d;
+  EXPECT_TRUE(d.remove("key1"));
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(d.keys(), expected);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(d.find(expected[i]), nullptr) << i;
+  EXPECT_TRUE(d.get("key1").isNil());
+  EXPECT_EQ(copy.get("key1"), Value(1));
+  EXPECT_EQ(copy.get("key38"), Value(38));
+
+  // Order does not matter for equality, small or large.
+  Dictionary reversed;
+  for (auto it = copy.entries().rbegin(); it != copy.entries().rend(); ++it) reversed.set(it->first, it->second);
+  EXPECT_EQ(Value(copy), Value(reversed));
+  EXPECT_EQ(Value(copy).hash(), Value(reversed).hash());
+  d.clear();
+  EXPECT_TRUE(d.get(0).isNil());
+  d.set("again", 1);
+  EXPECT_EQ(d.get("again"), Value(1));
+}
+
+// Strings, data and objects are shared between copies, which must still behave as values.
+TEST(ValueTest, SharedPayloadsBehaveAsValues) {
+  Value a = "a long text that does not fit in a short string";
+  Value b = a;
+  EXPECT_EQ(a.asString(), b.asString());  // one copy of the text
+  b = "other";
+  EXPECT_EQ(a.stringValue(), "a long text that does not fit in a short string");
+  Value list = Array{a, ns::Data{1, 2, 3}, a};
+  Value moved = std::move(list);
+  EXPECT_TRUE(list.isNil());  // NOLINT(bugprone-use-after-move): a moved-from value is nil
+  EXPECT_EQ(moved.at(2), a);
+  // A value may take one of its own elements.
+  moved = moved.at(1);
+  EXPECT_EQ(moved, Value(ns::Data{1, 2, 3}));
+  Value self = Array{Value(Array{1, 2})};
+  self = std::move(*self.asArray()->begin());
+  EXPECT_EQ(self, Value(Array{1, 2}));
+}

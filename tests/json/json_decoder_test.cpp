@@ -259,3 +259,52 @@ TEST(JsonDecodeTest, LengthBoundsTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Plain string text is scanned in strides: what ends, escapes or breaks a string is found wherever
+// it falls among them.
+TEST(JsonDecodeTest, StringBytesAreCheckedWhereverTheyFall) {
+  auto failure = [](const std::string& text) {
+    ns::ErrorPtr error;
+    Value v = JSONCodecDeserializing::objectFromJSONStringWithParseOptions(text, 0, &error);
+    EXPECT_TRUE(v.isNil());
+    return error ? std::make_pair(error->localizedDescription(), error->userInfo().get("JCAtIndexKey").int64Value())
+                 : std::make_pair(std::string(), int64_t{-1});
+  };
+  for (size_t at = 0; at < 20; ++at) {
+    SCOPED_TRACE(at);
+    const std::string body(at, 'a');
+    const auto expectedAt = static_cast<int64_t>(2 + at);
+    EXPECT_EQ(failure("[\"" + body + "\x01" + "bbbbbbbbbbbbbbbb\"]"),
+              std::make_pair(std::string("Invalid character < 0x20 found in string: 0x01."), expectedAt));
+    EXPECT_EQ(failure("[\"" + body + "\xFF" + "bbbbbbbbbbbbbbbb\"]"), std::make_pair(std::string(kIllegalUtf8), expectedAt));
+    EXPECT_EQ(failure("[\"" + body + "\xED\xA0\x80" + "bbbbbbbb\"]"), std::make_pair(std::string(kIllegalUtf8), expectedAt));
+    const std::string text = "[\"" + body + "\\\"中é\xEF\xBF\xBD" + body + "\", \"" + body + "\"]";
+    EXPECT_TRUE(identical(JSONCodecDeserializing::objectFromJSONString(text),
+                          Value(Array{body + "\"中é\xEF\xBF\xBD" + body, body})));
+  }
+}
+
+// Keys repeat across the dictionaries of a document and are shared between them; a repeated key
+// keeps its first place and its last value, in small dictionaries and in indexed ones.
+TEST(JsonDecodeTest, RepeatedKeysKeepFirstPlaceAndLastValue) {
+  for (int keys : {3, 40}) {
+    SCOPED_TRACE(keys);
+    std::string text = "[{";
+    Dictionary expected;
+    for (int i = 0; i < keys; ++i) {
+      text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+      expected.set("k" + std::to_string(i), i);
+    }
+    text += "\"k1\":\"again\"}, {\"k1\":1}]";
+    expected.set("k1", "again");
+    Value v = JSONCodecDeserializing::objectFromJSONString(text);
+    ASSERT_EQ(v.count(), 2u);
+    EXPECT_TRUE(identical(v.at(0), Value(expected))) << describe(v.at(0));
+    EXPECT_EQ(v.at(0).asDictionary()->keys(), expected.keys());
+    EXPECT_TRUE(identical(v.at(1), Value(Dictionary{{"k1", 1}})));
+  }
+}
+
+}  // namespace

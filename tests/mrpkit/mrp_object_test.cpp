@@ -52,6 +52,19 @@ class LongExt : public TbeObjectV2 {
                    MRP_FIELD(iLocal, "localOnly"))
 };
 
+// A list declared as one struct class but held as another, between two plain fields.
+class Misfit : public TbeObjectV2 {
+  NS_DECLARE_CLASS(Misfit)
+  MRP_PROPERTY(int32_t, iBefore, 0)
+  MRP_PROPERTY(std::optional<std::vector<std::shared_ptr<ZARNSecretInfo>>>, vRanges)
+  MRP_PROPERTY(std::optional<std::string>, sAfter, "")
+  MRP_DECLARATIONS(Misfit,
+                   MRP_FIELD(iBefore, "tbev2_p_0_o_iBefore"),
+                   MRP_FIELD(vRanges, "tbev2_p_1_o_vRanges__x_VOZARNIdRange"),
+                   MRP_FIELD(sAfter, "tbev2_p_2_o_sAfter"))
+};
+
+NS_DEFINE_CLASS(Misfit, TbeObjectV2)
 NS_DEFINE_CLASS(TwoNumbers, TbeObjectV2)
 NS_DEFINE_CLASS(BadlyDeclared, TbeObjectV2)
 NS_DEFINE_CLASS(LongExt, TbeObjectV2)
@@ -247,6 +260,52 @@ TEST(MrpObjectTest, FailedDecodeLeavesTheObjectAsItWas) {
   }
   EXPECT_EQ(MrpObject::fromData<ZARNSecretListRsp>(ns::Data(good.begin(), good.end() - 1)), nullptr);
   EXPECT_EQ(MrpObject::fromData<ZARNSecretListRsp>(ns::Data{}), nullptr) << "empty bytes give nothing";
+}
+
+// A value that does not fit its member leaves the member as it was, is logged only once the whole
+// struct has been read, and does not keep the other fields from being stored; on its own or as an
+// element of a list.
+TEST(MrpObjectTest, ValueThatDoesNotFitIsLoggedAndLeavesTheMember) {
+  auto range = std::make_shared<ZARNIdRange>();
+  range->setTbe_lBeginId(4);
+  MrpOutputStream out;
+  out.writeInt(3, 0);
+  out.writeArray(ns::Value(ns::Array{ns::Value(range)}), 1, true);
+  out.writeString("after", 2);
+  const ns::Data good = out.data().value();
+  const std::string line = "mrp Misfit: field tbe_vRanges does not take a array";
+
+  Misfit target;
+  target.setTbe_vRanges(std::vector<std::shared_ptr<ZARNSecretInfo>>{});
+  {
+    ns::LogCapture log;
+    EXPECT_FALSE(target.fromData(ns::Data(good.begin(), good.end() - 2)));
+    EXPECT_FALSE(log.contains(line)) << "a failed decode reports nothing of its fields";
+    EXPECT_EQ(target.tbe_iBefore(), 0);
+  }
+  ns::LogCapture log;
+  ASSERT_TRUE(target.fromData(good));
+  EXPECT_TRUE(log.contains(line));
+  EXPECT_EQ(target.tbe_iBefore(), 3);
+  ASSERT_TRUE(target.tbe_vRanges().has_value());
+  EXPECT_TRUE(target.tbe_vRanges()->empty());
+  EXPECT_EQ(target.tbe_sAfter(), "after");
+
+  log.clear();
+  MrpOutputStream wrapped;
+  wrapped.writeObject(target, 0);
+  auto nested = MrpObject::objectWithAttributeData<Misfit>(wrapped.data().value());
+  ASSERT_NE(nested, nullptr);
+  EXPECT_FALSE(log.contains(line)) << "an empty list fits";
+  MrpOutputStream misfitInside;
+  misfitInside.writeTag(0, TBE_TYPE_STRUCT_S);
+  misfitInside.writeBytes(good.data(), good.size());
+  misfitInside.writeTag(0, TBE_TYPE_STRUCT_E);
+  nested = MrpObject::objectWithAttributeData<Misfit>(misfitInside.data().value());
+  ASSERT_NE(nested, nullptr);
+  EXPECT_TRUE(log.contains(line));
+  EXPECT_FALSE(nested->tbe_vRanges().has_value());
+  EXPECT_EQ(nested->tbe_sAfter(), "after");
 }
 
 TEST(MrpObjectTest, NestedStructsAndContainersRoundTrip) {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "platform/ui/device.h"
 #include "platform/ui/emitter_layer.h"
@@ -40,6 +42,36 @@ TEST_F(Animations, ViewAnimationSetsTheFinalFrameAtOnceAndCompletesAfterTheDurat
   ASSERT_TRUE(finished);
   EXPECT_TRUE(*finished);
   EXPECT_TRUE(view->layer()->animationKeys().empty()) << "a finished animation leaves the layer";
+}
+
+TEST_F(Animations, ANamedBlockCarriesItsNameAndTellsItsStopHandler) {
+  auto view = std::make_shared<View>(Rect(0, 0, 10, 10));
+  std::vector<std::string> stops;
+  int token = 7;
+  View::beginAnimations("slide", &token);
+  View::setAnimationDuration(0.5);
+  View::setAnimationDidStopHandler([&](const std::string& name, bool finished, void* context) {
+    stops.push_back(name + (finished ? " finished " : " stopped ") + std::to_string(*static_cast<int*>(context)));
+  });
+  view->setFrame(Rect(50, 0, 10, 10));
+  View::commitAnimations();
+  EXPECT_EQ(Rect(50, 0, 10, 10), view->frame());
+  auto animation = view->layer()->animationForKey("position");
+  ASSERT_TRUE(animation);
+  EXPECT_EQ("slide", animation->name());
+  EXPECT_DOUBLE_EQ(0.5, animation->duration());
+  clock_->advance(0.49);
+  EXPECT_TRUE(stops.empty());
+  clock_->advance(0.02);
+  EXPECT_EQ(std::vector<std::string>{"slide finished 7"}, stops);
+
+  // The default length; and outside a block the setters and commit do nothing.
+  View::setAnimationDuration(9);
+  View::commitAnimations();
+  View::beginAnimations("again", nullptr);
+  view->setFrame(Rect(0, 0, 10, 10));
+  View::commitAnimations();
+  EXPECT_DOUBLE_EQ(View::kDefaultNamedAnimationDuration, view->layer()->animationForKey("position")->duration());
 }
 
 TEST_F(Animations, ALaterChangeOfTheSamePropertyEndsTheFirstUnfinished) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,12 +23,14 @@ class Recorder : public ui::WebViewDelegate {
   }
   void webViewDidStartLoad(ui::WebView&) override { events.push_back("start"); }
   void webViewDidFinishLoad(ui::WebView&) override { events.push_back("finish"); }
-  void webViewDidFailLoadWithError(ui::WebView&, const ns::ErrorPtr& error) override {
+  void webViewDidFailLoadWithError(ui::WebView& webView, const ns::ErrorPtr& error) override {
     events.push_back("fail " + std::to_string(error->code()));
+    if (onFail) onFail(webView);
   }
 
   bool allow = true;
   std::function<void(ui::WebView&, const std::string&)> onRequest;
+  std::function<void(ui::WebView&)> onFail;
   std::vector<std::string> events;
 };
 
@@ -97,7 +100,7 @@ TEST_F(WebViewTest, HTMLCommitsAtOnceAndFinishesOnTheNextTurn) {
   EXPECT_EQ(eval("fresh"), "2");
 }
 
-TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsHeardOfNoMore) {
+TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadFailsAsCancelled) {
   eval("var kept = 1;");
   recorder_->allow = false;
   webView_->loadHTMLString("<p>", std::nullopt);
@@ -111,10 +114,78 @@ TEST_F(WebViewTest, ARefusedLoadKeepsThePageAndAReplacedLoadIsHeardOfNoMore) {
   ns::RunLoop::main().runOnce();
   EXPECT_EQ(recorder_->events,
             (std::vector<std::string>{"should http://a.example/ type=5", "start", "should http://b.example/ type=5",
-                                      "start", "finish"}));
+                                      "fail -999", "start", "finish"}));
   EXPECT_EQ(webView_->pageURL().absoluteString(), "http://b.example/");
   EXPECT_EQ(webView_->loadedRequests().size(), 2u);
   EXPECT_EQ(webView_->pageSource(), "<p>");
+}
+
+TEST_F(WebViewTest, StoppingALoadFailsItAsCancelledOnceAndAStoppedViewStaysQuiet) {
+  qmtest::LoopbackServer server;
+  server.reply("GET", "/slow.html", qmtest::LoopbackReply::text("<title>Slow</title>"));
+  webView_->loadRequest(ns::URLRequest(*ns::URL::URLWithString(server.url("/slow.html"))));
+  webView_->stopLoading();
+  webView_->stopLoading();
+  EXPECT_EQ(recorder_->events,
+            (std::vector<std::string>{"should " + server.url("/slow.html") + " type=5", "start", "fail -999"}));
+  EXPECT_FALSE(webView_->isLoading());
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events.size(), 3u);
+
+  // A delegate that starts a load while it hears of the cancel keeps that load; the one that
+  // cancelled goes no further.
+  recorder_->events.clear();
+  webView_->loadHTMLString("<p>1</p>", ns::URL::URLWithString("http://one.example/"));
+  recorder_->onFail = [](ui::WebView& webView) {
+    webView.loadHTMLString("<p>3</p>", ns::URL::URLWithString("http://three.example/"));
+  };
+  webView_->loadHTMLString("<p>2</p>", ns::URL::URLWithString("http://two.example/"));
+  recorder_->onFail = nullptr;
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(webView_->pageURL().absoluteString(), "http://three.example/");
+  EXPECT_EQ(recorder_->events,
+            (std::vector<std::string>{"should http://one.example/ type=5", "start", "should http://two.example/ type=5",
+                                      "fail -999", "should http://three.example/ type=5", "start", "finish"}));
+}
+
+TEST_F(WebViewTest, FilesAndDataLoadAsPagesWhoseInlineScriptsRun) {
+  const std::string path = ::testing::TempDir() + "web_view_page.html";
+  {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string page =
+        "<html><head><title>Local</title><SCRIPT>var ran = (ran || 0) + 1; document.title += '!';</SCRIPT>"
+        "<script src=\"x.js\">var external = 1;</script></head>"
+        "<body><script type=\"text/javascript\">throw new Error('x')</script><script>var after = 2;</script></body></html>";
+    std::fwrite(page.data(), 1, page.size(), file);
+    std::fclose(file);
+  }
+  const ns::URL fileURL = ns::URL::fileURLWithPath(path);
+  webView_->loadRequest(ns::URLRequest(fileURL));
+  EXPECT_EQ(recorder_->events, (std::vector<std::string>{"should " + fileURL.absoluteString() + " type=5", "start"}));
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events.back(), "finish");
+  EXPECT_EQ(eval("document.title"), "Local!");
+  EXPECT_EQ(eval("ran"), "1");
+  EXPECT_EQ(eval("typeof external"), "undefined") << "scripts with a src are not fetched";
+  EXPECT_EQ(eval("after"), "2") << "a failing script stops only itself";
+
+  recorder_->events.clear();
+  webView_->loadRequest(ns::URLRequest(ns::URL::fileURLWithPath(path + ".missing")));
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events.back(), "fail -1100");
+  EXPECT_EQ(eval("document.title"), "Local!") << "the page stays";
+
+  recorder_->events.clear();
+  const std::string html = "<title>Data</title><script>var fromData = true;</script>";
+  webView_->loadData(ns::Data(html.begin(), html.end()), "text/html", "utf-8",
+                     ns::URL::URLWithString("http://static.example/?x=1"));
+  EXPECT_EQ(eval("fromData"), "true");
+  EXPECT_EQ(webView_->pageURL().absoluteString(), "http://static.example/?x=1");
+  ns::RunLoop::main().runOnce();
+  EXPECT_EQ(recorder_->events,
+            (std::vector<std::string>{"should http://static.example/?x=1 type=5", "start", "finish"}));
+  std::remove(path.c_str());
 }
 
 TEST_F(WebViewTest, AFetchedPageIsCommittedWhenItArrives) {

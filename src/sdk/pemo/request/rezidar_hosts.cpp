@@ -19,6 +19,7 @@ constexpr ServiceDefault kDefaults[] = {
     {"QM_PEMO_OPENAPI_ORIGIN", "https", "openapi.pemo.invalid"},
     {"QM_PEMO_REPORT_ORIGIN", "http", "report.pemo.invalid"},
     {"QM_PEMO_POLICY_ORIGIN", "http", "policy.pemo.invalid"},
+    {"QM_PEMO_COLLECTOR_ORIGIN", "http", "collector.pemo.invalid"},
 };
 constexpr size_t kServiceCount = std::size(kDefaults);
 

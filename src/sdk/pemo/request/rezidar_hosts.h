@@ -6,6 +6,7 @@
 //   OpenAPI   https://openapi.pemo.invalid      QM_PEMO_OPENAPI_ORIGIN
 //   Report    http://report.pemo.invalid        QM_PEMO_REPORT_ORIGIN   (usage reports)
 //   Policy    http://policy.pemo.invalid        QM_PEMO_POLICY_ORIGIN   (policy configuration)
+//   Collector http://collector.pemo.invalid      QM_PEMO_COLLECTOR_ORIGIN (the telemetry's uploads)
 //
 // Thread-safe; a change reaches the URLs made after it.
 #pragma once
@@ -26,7 +27,7 @@ struct RezidarOrigin {
   static std::optional<RezidarOrigin> fromText(std::string_view text);
 };
 
-enum class RezidarService { OpenAPI, Report, Policy };
+enum class RezidarService { OpenAPI, Report, Policy, Collector };
 
 class RezidarHosts {
  public:

@@ -34,18 +34,10 @@ bool isAscii(std::string_view text) {
   return true;
 }
 
-bool isSystemWindow(const ui::Window& window) {
-  const std::string description = window.description();
-  for (std::string_view prefix : kSystemWindowPrefixes) {
-    if (description.rfind(prefix, 0) == 0) return true;
-  }
-  return false;
-}
-
 void slideWindows(const std::vector<std::shared_ptr<ui::Window>>& keep, bool animation, double direction) {
   const double width = ui::Screen::mainScreen()->bounds().size.width;
   for (const auto& window : ui::Application::sharedApplication()->windows()) {
-    if (!window || isSystemWindow(*window)) continue;
+    if (!window || RzApiTool::isSystemWindow(*window)) continue;
     bool kept = false;
     for (const auto& k : keep) kept = kept || k == window;
     if (kept) continue;
@@ -60,6 +52,14 @@ void slideWindows(const std::vector<std::shared_ptr<ui::Window>>& keep, bool ani
 }
 
 }  // namespace
+
+bool RzApiTool::isSystemWindow(const ui::Window& window) {
+  const std::string description = window.description();
+  for (std::string_view prefix : kSystemWindowPrefixes) {
+    if (description.rfind(prefix, 0) == 0) return true;
+  }
+  return false;
+}
 
 std::string RzApiTool::VAVIRUdeviceMachine(const ns::Value&) {
   std::string machine = dev::DeviceFacts::shared().machine();

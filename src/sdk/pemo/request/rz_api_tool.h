@@ -53,6 +53,9 @@ class RzApiTool {
   // animated, over 0.3 s of the clock.
   static void MoveAllWindowOutOfScreen(const std::vector<std::shared_ptr<ui::Window>>& keep, bool animation);
   static void MoveAllWindowIntoScreen(const std::vector<std::shared_ptr<ui::Window>>& keep, bool animation);
+  // Whether window is one the system puts up for itself (the keyboard's, an alert's overlay),
+  // which slides leave alone.
+  static bool isSystemWindow(const ui::Window& window);
   // One animated frame change; the frame is set only for animation id 0. The name and context of
   // the platform's animation block are taken and not needed here.
   static void MoveWindowAnimation(const std::shared_ptr<ui::Window>& window, int32_t animationId, const gfx::Rect& rect,

@@ -2,11 +2,13 @@
 
 #include <utility>
 
+#include "src/sdk/pemo/telemetry/dud4ed_agent.h"
+#include "src/sdk/pemo/telemetry/dud4ed_config_holder.h"
+
 namespace {
 
 std::mutex sharedMutex;
 std::shared_ptr<DUD4EDConfig> sharedConfig;
-std::shared_ptr<DUD4EDEngine> sharedEngine;
 
 // The engine when recording is on, else nullptr.
 std::shared_ptr<DUD4EDEngine> recordingEngine() {
@@ -29,14 +31,36 @@ void DUD4EDConfig::resetForTesting() {
   sharedConfig.reset();
 }
 
-void DUD4ED::setEngine(std::shared_ptr<DUD4EDEngine> engine) {
-  std::lock_guard lock(sharedMutex);
-  sharedEngine = std::move(engine);
+std::shared_ptr<DUD4EDEngine> DUD4ED::engine() { return DUD4EDAgent::getInstance(); }
+
+ns::Value DUD4EDConfig::getCustomProperty(const std::string& key, ns::Value fallback) const {
+  auto holder = DUD4EDDataConfigHolder::getInstance();
+  ns::Value value = holder ? holder->getAppProperty(key) : ns::Value();
+  return value.isNil() ? fallback : value;
 }
 
-std::shared_ptr<DUD4EDEngine> DUD4ED::engine() {
-  std::lock_guard lock(sharedMutex);
-  return sharedEngine;
+void DUD4ED::trackCustomEventBegin(const std::optional<std::string>& eventId, const std::vector<std::string>& args) {
+  if (!hasText(eventId)) return;
+  if (auto engine = recordingEngine()) engine->trackCustomEventBegin(*eventId, args);
+}
+
+void DUD4ED::trackCustomEventEnd(const std::optional<std::string>& eventId, const std::vector<std::string>& args) {
+  if (!hasText(eventId)) return;
+  if (auto engine = recordingEngine()) engine->trackCustomEventEnd(*eventId, args);
+}
+
+void DUD4ED::startNewSession() {
+  if (DUD4EDConfig::getInstance()->statEnable()) DUD4EDAgent::getInstance()->getSessionID(true);
+}
+
+void DUD4ED::stopSession() { DUD4EDAgent::getInstance()->stopSession(); }
+
+void DUD4ED::start4VOVeduror(const std::string& appid) {
+  const auto config = DUD4EDConfig::getInstance();
+  config->setSendPeriodMinutes(1440);
+  config->setReportStrategy(5);
+  config->setChannel("VOVeduror");
+  startWithAppkey("Iqc" + appid);
 }
 
 void DUD4ED::startWithAppkey(const std::optional<std::string>& appkey) {

@@ -80,7 +80,7 @@ TEST_F(ConfigManagerTest, AReplySavesItsSettingsAndSwitchesTheTelemetry) {
   EXPECT_FALSE(manager->isDataReportEnable());
   EXPECT_FALSE(DUD4EDConfig::getInstance()->statEnable());
   DUD4ED::trackCustomEvent(std::string("e"), {});
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{}));
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{}));
 
   const ns::Value saved = ns::propertyListWithContentsOfFile(filePath());
   ASSERT_TRUE(saved.isDictionary());

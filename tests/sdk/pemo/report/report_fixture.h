@@ -1,5 +1,5 @@
 // The setting of the usage report and policy tests: a fresh home, the manual clock, a loopback
-// server standing for both the report and the policy hosts, and the recording telemetry.
+// server standing for both the report and the policy hosts, and the telemetry module with its loopback collector.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include "src/sdk/pemo/request/rezidar_request.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/main_loop.h"
-#include "tests/support/recording_telemetry.h"
+#include "tests/support/telemetry_collector.h"
 
 namespace qmtest {
 
@@ -75,7 +75,7 @@ class KitReportTest : public MainLoopTest {
   }
 
   ns::paths::ScopedTemporaryHome home_;
-  ScopedRecordingTelemetry telemetry_;
+  ScopedTelemetry telemetry_;
   LoopbackServer server_;
 };
 

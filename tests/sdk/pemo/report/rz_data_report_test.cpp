@@ -113,6 +113,8 @@ TEST_F(RZDataReportTest, ReportAndPolicyHostsAreConfiguration) {
   EXPECT_EQ(RezidarHosts::url(RezidarService::Policy, kRZPolicyPath),
             "http://policy.pemo.invalid/pemoconnectopen/openapi/policy_conf");
   EXPECT_EQ(RezidarHosts::openAPIURL("v3/x"), "https://openapi.pemo.invalid/v3/x");
+  EXPECT_EQ(RezidarHosts::url(RezidarService::Collector, "/pemoconnectutil/sdk"),
+            "http://collector.pemo.invalid/pemoconnectutil/sdk");
 }
 
 TEST_F(RZDataReportTest, StartingSetsThePeriodicStrategyAndTheKey) {
@@ -122,8 +124,11 @@ TEST_F(RZDataReportTest, StartingSetsThePeriodicStrategyAndTheKey) {
   EXPECT_EQ(config->reportStrategy(), 5);
   EXPECT_EQ(config->channel(), "VOVeduror");
   EXPECT_EQ(config->appkey(), "Iqc100");
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{"session Iqc100"}));
+  // Starting again keeps the session and changes the key.
   RZDataReport::rtaStart(std::string("Pemo25397024"));
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{"start Iqc100", "start IqcPemo25397024"}));
+  EXPECT_EQ(config->appkey(), "IqcPemo25397024");
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{"session Iqc100"}));
 }
 
 TEST_F(RZDataReportTest, NativeEntryPointsFollowThePolicySwitch) {
@@ -132,18 +137,18 @@ TEST_F(RZDataReportTest, NativeEntryPointsFollowThePolicySwitch) {
   RZDataReport::rtaStart(std::string("100"));
   RZDataReport::rtaReportApi(std::string("user/set_user_face"));
   RZDataReport::rtaSetAccount(std::string("12345"));
-  EXPECT_EQ(telemetry_.calls(),
-            (std::vector<std::string>{"start Iqc100", "event requireApi [user/set_user_face]", "pemo 12345"}));
+  EXPECT_EQ(telemetry_.events(),
+            (std::vector<std::string>{"session Iqc100", "event requireApi [user/set_user_face]", "pemo 12345"}));
   EXPECT_EQ(requestsTo(kRZPolicyPath, 1).size(), 1u);
 
-  telemetry_->clear();
+  telemetry_.collector().clear();
   policySwitchOff();
   clock_->advance(25 * 3600);
   const auto before = ConfigManager::GetInstance()->apiRequest()->request();
   RZDataReport::rtaStart(std::string("100"));
   RZDataReport::rtaReportApi(std::string("story"));
   RZDataReport::rtaSetAccount(std::string("12345"));
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{}));
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{}));
   // The policy is still refreshed when it is due.
   EXPECT_NE(ConfigManager::GetInstance()->apiRequest()->request(), before);
   EXPECT_EQ(requestsTo(kRZPolicyPath, 2).size(), 2u);
@@ -158,9 +163,9 @@ TEST_F(RZDataReportTest, ScriptEntryPointsForwardWhileThePolicySwitchIsOff) {
   RZDataReport::js_trackCustomKVEvent(std::string("kv"), {{"a", "1"}});
   RZDataReport::js_trackCustomBeginKVEvent(std::string("timed"), {{"b", "2"}});
   RZDataReport::js_trackCustomEndKVEvent(std::string("timed"), {{"b", "2"}});
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{"start Iqc100", "event shareToPemo [arg]",
-                                                          "event noArgument []", "pemo 12345", "kv kv {a=1}",
-                                                          "kvBegin timed {b=2}", "kvEnd timed {b=2}"}));
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{"session Iqc100", "event shareToPemo [arg]",
+                                                           "event noArgument []", "pemo 12345", "kv kv {a=1}",
+                                                           "kv timed {b=2} du 1"}));
   EXPECT_EQ(server_.requestCount(), 0u);  // the switch was saved just now: no refresh due
 }
 
@@ -171,11 +176,11 @@ TEST_F(RZDataReportTest, TheTelemetrysOwnSwitchStillHoldsEveryEntryPoint) {
   RZDataReport::js_rtaReportApi(std::string("e"), std::string("a"));
   RZDataReport::js_rtaSetAccount(std::string("12345"));
   RZDataReport::js_trackCustomKVEvent(std::string("kv"), {});
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{}));
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{}));
   RZDataReport::rtaSetEnable(true);
   RZDataReport::js_trackCustomKVEvent(std::string(""), {});  // an empty id is no key-value event
   RZDataReport::js_rtaReportApi(std::string(""), std::string("a"));  // but it is a custom event
-  EXPECT_EQ(telemetry_.calls(), (std::vector<std::string>{"event  [a]"}));
+  EXPECT_EQ(telemetry_.events(), (std::vector<std::string>{"session", "event  [a]"}));
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+#include "tests/support/fake_pemo_app.h"
+
+#include "platform/foundation/property_list.h"
+#include "platform/ui/application_registry.h"
+#include "platform/ui/pasteboard.h"
+
+namespace qmtest {
+
+namespace {
+
+constexpr const char* kRegistry = "com.rezidar.mpemo.api.registerAppPlugin";
+constexpr const char* kMessage = "com.rezidar.mpemo.api.apiMessage";
+constexpr const char* kLargeData = "com.rezidar.mpemo.api.apiLargeData";
+
+std::optional<ns::Data> stored(const char* name, bool general = false) {
+  auto pasteboard = general ? ui::Pasteboard::generalPasteboard() : ui::Pasteboard::pasteboardWithName(name, false);
+  return pasteboard ? pasteboard->dataForPasteboardType(name) : std::nullopt;
+}
+
+ns::Value resolve(const ns::Array& objects, const ns::Value& value, int depth) {
+  if (depth > 32) return {};
+  if (auto uid = ns::uidValue(value)) {
+    if (*uid == 0 || *uid >= objects.size()) return {};
+    return resolve(objects, objects[*uid], depth + 1);
+  }
+  if (const ns::Dictionary* dictionary = value.asDictionary()) {
+    ns::Dictionary out;
+    for (const auto& [key, entry] : *dictionary) {
+      if (key == ns::Value("$class")) continue;
+      out.set(key, resolve(objects, entry, depth + 1));
+    }
+    // Arrays of the archive come as {"NS.objects": [...]}, dictionaries with "NS.keys" beside.
+    const ns::Value list = out.get("NS.objects");
+    const ns::Value keys = out.get("NS.keys");
+    if (out.size() == 1 && list.asArray()) return list;
+    if (out.size() == 2 && list.asArray() && keys.asArray() && keys.asArray()->size() == list.asArray()->size()) {
+      ns::Dictionary dictionary;
+      for (size_t i = 0; i < list.asArray()->size(); ++i) dictionary.set(keys.asArray()->at(i), list.asArray()->at(i));
+      return dictionary;
+    }
+    return out;
+  }
+  if (const ns::Array* array = value.asArray()) {
+    ns::Array out;
+    for (const ns::Value& element : *array) out.push_back(resolve(objects, element, depth + 1));
+    return out;
+  }
+  return value;
+}
+
+}  // namespace
+
+FakePemoApp::FakePemoApp(Kind kind) {
+  std::vector<std::string> schemes{"mpemo"};
+  if (kind == Kind::GeneralPasteboard) schemes.push_back("mpemoopensdkapiV2");
+  peer_ = std::make_shared<ui::PeerApplication>(kBundleID, schemes);
+  ui::ApplicationRegistry::shared().install(peer_);
+}
+
+FakePemoApp::~FakePemoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+
+ns::Value FakePemoApp::rootFields(const ns::Data& archive) {
+  const ns::Value plist = ns::PropertyListSerialization::propertyListWithData(archive);
+  const ns::Dictionary* top = plist.asDictionary();
+  if (!top) return {};
+  const ns::Value objects = top->get("$objects");
+  const ns::Value roots = top->get("$top");
+  if (!objects.asArray() || !roots.asDictionary()) return {};
+  return resolve(*objects.asArray(), roots.asDictionary()->get("root"), 0);
+}
+
+std::vector<ns::Dictionary> FakePemoApp::registeredApps() {
+  std::vector<ns::Dictionary> apps;
+  const auto data = stored(kRegistry);
+  if (!data) return apps;
+  const ns::Value array = rootFields(*data);
+  const ns::Value list = array.asDictionary() ? array.asDictionary()->get("array") : ns::Value();
+  if (!list.asArray()) return apps;
+  for (const ns::Value& element : *list.asArray()) {
+    const ns::Data* bytes = element.asData();
+    const ns::Value fields = bytes ? rootFields(*bytes) : ns::Value();
+    apps.push_back(fields.asDictionary() ? *fields.asDictionary() : ns::Dictionary());
+  }
+  return apps;
+}
+
+ns::Value FakePemoApp::largeData(bool general) {
+  const auto data = stored(kLargeData, general);
+  return data && !data->empty() ? rootFields(*data) : ns::Value();
+}
+
+ns::Dictionary FakePemoApp::message() {
+  const auto data = stored(kMessage);
+  const ns::Value fields = data ? rootFields(*data) : ns::Value();
+  if (!fields.asDictionary()) return {};
+  ns::Dictionary out = *fields.asDictionary();
+  const ns::Value object = out.get("object");
+  if (const ns::Data* nested = object.asData()) out.set("object", rootFields(*nested));
+  return out;
+}
+
+ns::Data FakePemoApp::archiveOf(const std::string& className, const ns::Dictionary& fields) {
+  ns::Array objects{"$null"};
+  auto add = [&](ns::Value value) {
+    objects.push_back(std::move(value));
+    return ns::UID::make(objects.size() - 1);
+  };
+  ns::Dictionary root;
+  for (const auto& [key, value] : fields) {
+    if (value.isNumber()) {
+      root.set(key, value);
+    } else if (const ns::Array* list = value.asArray()) {
+      ns::Array references;
+      for (const ns::Value& element : *list) references.push_back(add(element));
+      const ns::Value arrayClass =
+          add(ns::Dictionary{{"$classname", "NSArray"}, {"$classes", ns::Array{"NSArray", "NSObject"}}});
+      root.set(key, add(ns::Dictionary{{"NS.objects", references}, {"$class", arrayClass}}));
+    } else {
+      root.set(key, add(value));
+    }
+  }
+  root.set("$class", add(ns::Dictionary{{"$classname", className}, {"$classes", ns::Array{className, "NSObject"}}}));
+  const ns::Value rootReference = add(root);
+  const ns::Dictionary archive{{"$archiver", "NSKeyedArchiver"},
+                               {"$version", 100000},
+                               {"$top", ns::Dictionary{{"root", rootReference}}},
+                               {"$objects", objects}};
+  return *ns::PropertyListSerialization::dataWithPropertyList(archive, ns::PropertyListFormat::Binary);
+}
+
+ns::Data FakePemoApp::messageArchive(int64_t apiVersion, int64_t type, const ns::Dictionary& objectFields) {
+  ns::Dictionary fields{{"ApiVersion", apiVersion}, {"type", type}};
+  fields.set("object", archiveOf("PemoApiObjectCoderImpl", objectFields));
+  return archiveOf("PemoApiMessage", fields);
+}
+
+void FakePemoApp::putMessage(const ns::Data& archive) {
+  auto pasteboard = ui::Pasteboard::pasteboardWithName(kMessage, true);
+  pasteboard->setPersistent(true);
+  pasteboard->setData(archive, kMessage);
+}
+
+}  // namespace qmtest
