@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -29,6 +31,26 @@ TEST(ClockTest, RealClockIsRestoredAfterScope) {
   { ns::ScopedManualClock clock(5); }
   EXPECT_FALSE(ns::Clock::current()->isManual());
   EXPECT_GT(ns::Clock::nowSeconds(), 1.6e9);
+}
+
+// The queues' timer thread, the pool and the network thread are never joined, so they may still
+// read the clock and draw numbers while the process exits and its statics are destroyed.
+TEST(ClockTest, ThreadsStillRunningMayReadTheClockAndRandomWhileTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        static std::atomic<bool> reading{false};
+        std::thread([] {
+          for (;;) {
+            ns::Clock::nowSeconds();
+            ns::Random::arc4random();
+            reading = true;
+          }
+        }).detach();
+        while (!reading) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(RandomTest, FixedSequencesAndUniformDraws) {
