@@ -204,6 +204,7 @@ std::shared_ptr<MrpObject> OperatorServer::serveZarn(const std::string& func, co
     for (const Secret* secret : rows) wire.push_back(wireSecret(*secret, viewer));
     reply->setTbe_vSecrets(wire);
     reply->setTbe_lNextBeginId(next);
+    reply->setTbe_iLockCount(lockCount_);
     return reply;
   }
   if (func == "getSecretContent") {
@@ -228,14 +229,10 @@ std::shared_ptr<MrpObject> OperatorServer::serveZarn(const std::string& func, co
     Secret* secret = req ? findSecret(req->tbe_lSId()) : nullptr;
     if (!secret) return statusReply<ZARNPostContentRsp>(-104);
     Comment comment;
-    comment.id = nextID_++;
     comment.secretID = secret->id;
     comment.authorID = callerOf(req->tbe_tUserId());
     comment.content = req->tbe_sContent().value_or("");
-    comment.time = nowText();
-    comment.floor = 1 + static_cast<int32_t>(std::count_if(
-                            comments_.begin(), comments_.end(), [&](const Comment& c) { return c.secretID == secret->id; }));
-    comments_.push_back(comment);
+    placeComment(comment);
     if (secret->authorID != comment.authorID) notify(secret->authorID, secret->id, comment.id, 3);
     auto reply = std::make_shared<ZARNPostContentRsp>();
     reply->setTbe_tContent(wireComment(comment, *secret, comment.authorID));
@@ -400,8 +397,8 @@ std::shared_ptr<ZARNSecretInfo> OperatorServer::wireSecret(const Secret& secret,
   info->setTbe_iColorId(secret.colorID);
   info->setTbe_sBitUrl(secret.pictureURL);
   info->setTbe_sContent(secret.content);
-  // Everyone is a friend here; the viewer's own secrets are told apart.
-  info->setTbe_iType(viewerID != 0 && secret.authorID == viewerID ? 4 : 0);
+  // The viewer's own secrets are told apart from everyone else's relation.
+  info->setTbe_iType(viewerID != 0 && secret.authorID == viewerID ? 4 : secret.relation);
   info->setTbe_sLocal(secret.city);
   info->setTbe_iFavorNum(static_cast<int32_t>(secret.likedBy.size()));
   info->setTbe_iCmtNum(static_cast<int32_t>(std::count_if(
@@ -490,6 +487,21 @@ std::vector<OperatorServer::Comment> OperatorServer::comments() const {
   return comments_;
 }
 
+int64_t OperatorServer::addComment(Comment comment) {
+  std::lock_guard lock(mutex_);
+  if (!findSecret(comment.secretID)) return 0;
+  return placeComment(comment);
+}
+
+int64_t OperatorServer::placeComment(Comment& comment) {
+  comment.id = nextID_++;
+  if (comment.time.empty()) comment.time = nowText();
+  comment.floor = 1 + static_cast<int32_t>(std::count_if(comments_.begin(), comments_.end(),
+                                                         [&](const Comment& c) { return c.secretID == comment.secretID; }));
+  comments_.push_back(comment);
+  return comment.id;
+}
+
 std::vector<OperatorServer::Notification> OperatorServer::notifications() const {
   std::lock_guard lock(mutex_);
   return notifications_;
@@ -500,6 +512,11 @@ int64_t OperatorServer::addNotification(Notification notification) {
   notification.id = nextID_++;
   notifications_.push_back(notification);
   return notification.id;
+}
+
+void OperatorServer::setLockCount(int32_t count) {
+  std::lock_guard lock(mutex_);
+  lockCount_ = count;
 }
 
 void OperatorServer::setGuides(std::vector<Secret> guides) {

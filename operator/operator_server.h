@@ -98,6 +98,8 @@ class OperatorServer {
     int64_t id = 0;
     int64_t authorID = 0;
     int32_t colorID = 0;
+    // How the author stands to every other reader: 0 a friend, 1 a friend of a friend, 2 nearby.
+    int32_t relation = 0;
     std::string pictureURL;
     std::string content;
     std::string city;
@@ -131,9 +133,14 @@ class OperatorServer {
   int64_t addSecret(Secret secret);
   std::vector<Secret> secrets() const;
   std::vector<Comment> comments() const;
+  // Adds a comment as if its author had written it under its secret (its floor follows the
+  // thread's, its time is now unless given); its id, or 0 when the secret does not exist.
+  int64_t addComment(Comment comment);
   std::vector<Notification> notifications() const;
   // Adds a notification for userID; its id.
   int64_t addNotification(Notification notification);
+  // The count of friends' secrets the secret list says are hidden from the reader.
+  void setLockCount(int32_t count);
   // The guide items getSystemList answers with.
   void setGuides(std::vector<Secret> guides);
   // The upgrade part of the launch replies and the reply of "doUpgrade".
@@ -166,6 +173,8 @@ class OperatorServer {
   std::shared_ptr<ZARNContentInfo> wireComment(const Comment& comment, const Secret& secret, int64_t viewerID) const;
   std::shared_ptr<CommUpgradeRsp> upgradeReply() const;
   Secret* findSecret(int64_t id);
+  // Numbers comment, dates it when undated and appends it to its thread; its id. Runs under the lock.
+  int64_t placeComment(Comment& comment);
   void notify(int64_t userID, int64_t secretID, int64_t commentID, int32_t kind);
   std::string nowText() const;
 
@@ -183,6 +192,7 @@ class OperatorServer {
   int64_t nextID_ = 1001;
   FormAPI forms_;
   PictureStorage storage_;
+  int32_t lockCount_ = 0;
 };
 
 }  // namespace qmop

@@ -59,10 +59,21 @@ HTTPReply PictureStorage::upload(const HTTPRequest& request) {
 
   std::lock_guard lock(mutex_);
   const std::string group = upload.fields.count("group_name") ? upload.fields["group_name"] : "pictures";
-  upload.path = group + "/M00/" + std::to_string(uploads_.size() + 1) + ".jpg";
+  upload.path = nextPath(group);
   pictures_["/" + upload.path] = upload.picture;
   uploads_.push_back(upload);
   return HTTPReply::text(200, upload.path);
+}
+
+std::string PictureStorage::add(std::string picture, const std::string& group) {
+  std::lock_guard lock(mutex_);
+  const std::string path = nextPath(group);
+  pictures_["/" + path] = std::move(picture);
+  return path;
+}
+
+std::string PictureStorage::nextPath(const std::string& group) const {
+  return group + "/M00/" + std::to_string(pictures_.size() + 1) + ".jpg";
 }
 
 std::optional<HTTPReply> PictureStorage::serve(const HTTPRequest& request) const {

@@ -32,12 +32,17 @@ class PictureStorage {
   };
 
   HTTPReply upload(const HTTPRequest& request);
+  // Keeps picture as if uploaded to group; the path a GET gives it back at (no leading "/").
+  std::string add(std::string picture, const std::string& group = "pictures");
   // The stored picture at request's path, or none.
   std::optional<HTTPReply> serve(const HTTPRequest& request) const;
   std::vector<Upload> uploads() const;
 
  private:
   mutable std::mutex mutex_;
+  // The path of the next picture kept; runs under the lock.
+  std::string nextPath(const std::string& group) const;
+
   std::vector<Upload> uploads_;
   std::map<std::string, std::string> pictures_;
 };

@@ -4,7 +4,8 @@
 # key. With --new-keys it first makes a fresh key pair: the private key goes to
 # tests/support/pemo_package_key.pem (never to src/), the certificate to the bundle's
 # public_key.der, and the public key text into src/sdk/pemo/package/rz_sdk_update_verify.cpp.
-# Run by hand after changing the scripts; it builds the tool in ./build when needed.
+# The scripts "rezidar.js", "local.js", "config.js" and the page "local.html" are copied unzipped
+# into the bundle too. Run by hand after changing the scripts; it builds the tool in ./build when needed.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
@@ -28,3 +29,8 @@ PY
 fi
 
 "$tool" pack "$key" "$root/src/sdk/pemo/script_package" "$bundle/js.zip"
+# The facade reads these three scripts and the local page straight from the bundle as well.
+for file in rezidar.js local.js config.js; do
+  cp "$root/src/sdk/pemo/script_package/js/$file" "$bundle/$file"
+done
+cp "$root/src/sdk/pemo/script_package/local.html" "$bundle/local.html"

@@ -99,6 +99,14 @@ gfx::Color Button::currentTitleColor() const {
 }
 
 gfx::ImagePtr Button::currentImage() const { return lookup(images_, state()); }
+std::string Button::outlineText() const {
+  std::string title = currentTitle();
+  if (!title.empty()) return title;
+  for (const auto& picture : {currentImage(), currentBackgroundImage()})
+    if (picture && !picture->name().empty()) return "image " + picture->name();
+  return {};
+}
+
 gfx::ImagePtr Button::currentBackgroundImage() const { return lookup(backgroundImages_, state()); }
 
 void Button::ensureSubviews() {

@@ -64,7 +64,9 @@ class Button : public Control {
   // Image width plus title width, the taller of the two, plus the content insets.
   gfx::Size sizeThatFits(gfx::Size size) const override;
   void layoutSubviews() override;
-  std::string outlineText() const override { return currentTitle(); }
+  // The title; a button that shows only a picture is told by the picture's name, as an image
+  // view is ("image NAME").
+  std::string outlineText() const override;
 
  private:
   template <typename T>

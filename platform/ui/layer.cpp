@@ -175,6 +175,16 @@ std::vector<std::string> Layer::animationKeys() const {
   return keys;
 }
 
+std::optional<double> Layer::animationsEndTime() const {
+  std::optional<double> end;
+  for (const auto& record : animations_) {
+    if (!record.timer) continue;  // ended, or never ends
+    const double at = record.animation->beginTime() + record.animation->activeDuration();
+    if (std::isfinite(at) && (!end || at > *end)) end = at;
+  }
+  return end;
+}
+
 AnimationValue Layer::presentationValue(const std::string& keyPath, double t) const {
   AnimationValue value = modelValue(keyPath);
   for (const auto& record : animations_) {

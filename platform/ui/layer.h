@@ -129,6 +129,9 @@ class Layer : public ns::Object {
   void removeAllAnimations();
   // Named animations in the order added.
   std::vector<std::string> animationKeys() const;
+  // The media time by which every animation still playing here that ends will have ended;
+  // nothing when none is (endless ones never end). What the application host waits out.
+  std::optional<double> animationsEndTime() const;
 
   // What the screen would show for keyPath at time t: the model value, overridden by each
   // recorded animation that affects keyPath then (the last added wins).

@@ -166,22 +166,23 @@ void AppDelegate::openDetailFromNotification(int64_t secretID, int64_t authorID,
 void AppDelegate::applicationWillEnterForeground(ui::Application& application) {
   ns::Value uploads = QMDatabaseOperator::defaultOperator()->objectForKey(kContactsUploadDictKey);
   ns::dispatch::globalQueue(ns::dispatch::QueuePriority::Background)->async([uploads] {
+    auto global = QMGlobal::shareInstance();
     const ns::Dictionary* batches = uploads.asDictionary();
-    if (batches && !QMAddressBookEntry::isAddressBookChange()) {
-      if (!QMAddressBookEntry::isAllowedToGetContacts()) return;
+    if (batches && !global->isAddressBookChange()) {
+      if (!global->isAllowedToGetContacts()) return;
       for (const auto& [key, accepted] : *batches) {
         if (accepted.boolValue()) continue;
-        QMAddressBookEntry::getAllContactsWithIndex(ns::intValue(key));
+        global->getAllContactsWithIndex(ns::intValue(key));
       }
       return;
     }
-    QMAddressBookEntry::setIsAddressBookChange(false);
+    global->setIsAddressBookChange(false);
   });
   if (hasToken()) cpush::CPush::bindChannel();
   if (isNonEmpty(userId_)) QMHTTPManager::defaultManager()->bindPushServiceWithCompleteHandle(ignoreStatus);
-  if (QMAddressBookEntry::addressBookAuthrizationStatus() != 0)
-    QMHTTPManager::defaultManager()->SetAuthorizeAddressBookFetchWithStatus(
-        QMAddressBookEntry::isAllowedToGetContacts() ? 1 : 0);
+  auto global = QMGlobal::shareInstance();
+  if (global->addressBookAuthrizationStatus() != dev::AuthorizationStatus::NotDetermined)
+    QMHTTPManager::defaultManager()->SetAuthorizeAddressBookFetchWithStatus(global->isAllowedToGetContacts() ? 1 : 0);
   ns::NotificationCenter::defaultCenter().postNotificationName("kGetNotificationCountNotification");
   application.setApplicationIconBadgeNumber(0);
 }

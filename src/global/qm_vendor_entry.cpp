@@ -29,16 +29,6 @@ PemoState& pemo() {
   return *state;
 }
 
-struct AddressBookState {
-  QMAddressBookEntry::Handlers handlers;
-  bool changed = false;
-  std::vector<int32_t> indices;
-};
-AddressBookState& addressBook() {
-  static AddressBookState* state = new AddressBookState;
-  return *state;
-}
-
 // Copies a handler out under the lock, so it runs without it.
 template <typename State, typename Handler>
 Handler handlerOf(State& state, Handler State::*member) {
@@ -163,61 +153,4 @@ std::vector<QMPemoEntry::Call> QMPemoEntry::calls() {
 void QMPemoEntry::resetForTesting() {
   std::lock_guard lock(entryMutex());
   pemo() = {};
-}
-
-// --- QMAddressBookEntry
-
-int32_t QMAddressBookEntry::addressBookAuthrizationStatus() {
-  auto forward = handlerOf(addressBook().handlers, &Handlers::authorizationStatus);
-  return forward ? forward() : 0;
-}
-
-bool QMAddressBookEntry::isAllowedToGetContacts() {
-  auto forward = handlerOf(addressBook().handlers, &Handlers::isAllowedToGetContacts);
-  return forward ? forward() : false;
-}
-
-bool QMAddressBookEntry::isAddressBookChange() {
-  std::function<bool()> forward;
-  {
-    std::lock_guard lock(entryMutex());
-    forward = addressBook().handlers.isAddressBookChange;
-    if (!forward) return addressBook().changed;
-  }
-  return forward();
-}
-
-void QMAddressBookEntry::setIsAddressBookChange(bool changed) {
-  std::function<void(bool)> forward;
-  {
-    std::lock_guard lock(entryMutex());
-    addressBook().changed = changed;
-    forward = addressBook().handlers.setIsAddressBookChange;
-  }
-  if (forward) forward(changed);
-}
-
-void QMAddressBookEntry::getAllContactsWithIndex(int32_t index) {
-  std::function<void(int32_t)> forward;
-  {
-    std::lock_guard lock(entryMutex());
-    addressBook().indices.push_back(index);
-    forward = addressBook().handlers.getAllContactsWithIndex;
-  }
-  if (forward) forward(index);
-}
-
-void QMAddressBookEntry::setHandlers(Handlers handlers) {
-  std::lock_guard lock(entryMutex());
-  addressBook().handlers = std::move(handlers);
-}
-
-std::vector<int32_t> QMAddressBookEntry::uploadedIndices() {
-  std::lock_guard lock(entryMutex());
-  return addressBook().indices;
-}
-
-void QMAddressBookEntry::resetForTesting() {
-  std::lock_guard lock(entryMutex());
-  addressBook() = {};
 }

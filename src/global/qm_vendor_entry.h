@@ -1,13 +1,11 @@
 // The screens' entry points into services that reach them through one small interface each: the
-// analytics kit's counted events, the Pemo kit as the application delegate and the share sheet
-// use it, and the address-book half of the services object. Each entry records what it was asked
-// (tests read the record) and forwards to the handlers the application shell installs from the
-// kits themselves; without a handler a question is answered "no" and an action does nothing
-// further.
+// analytics kit's counted events and the Pemo kit as the application delegate and the share sheet
+// use it. Each entry records what it was asked (tests read the record) and forwards to the
+// handlers the application shell installs from the kits themselves; without a handler a question
+// is answered "no" and an action does nothing further.
 //
 // Process-wide state, made on first use; resetForTesting() drops handlers and records. Threads:
-// the main thread, except the address-book entry, which the background upload also calls (every
-// entry takes a lock, and no handler runs under it).
+// the main thread (every entry still takes a lock, and no handler runs under it).
 #pragma once
 
 #include <cstdint>
@@ -71,29 +69,5 @@ class QMPemoEntry {
   static int32_t sendReqToREdov(const std::shared_ptr<ns::Object>& request);
   static void setHandlers(Handlers handlers);
   static std::vector<Call> calls();
-  static void resetForTesting();
-};
-
-// The address-book services the launch and the home page call: the permission state (0 never
-// asked, 1 restricted, 2 denied, 3 granted), access (may block the calling thread until the user
-// answers), the change flag and the batch upload (0: every batch; a positive end position: that
-// batch again).
-class QMAddressBookEntry {
- public:
-  struct Handlers {
-    std::function<int32_t()> authorizationStatus;
-    std::function<bool()> isAllowedToGetContacts;
-    std::function<bool()> isAddressBookChange;
-    std::function<void(bool changed)> setIsAddressBookChange;
-    std::function<void(int32_t index)> getAllContactsWithIndex;
-  };
-  static int32_t addressBookAuthrizationStatus();
-  static bool isAllowedToGetContacts();
-  static bool isAddressBookChange();
-  static void setIsAddressBookChange(bool changed);
-  static void getAllContactsWithIndex(int32_t index);
-  static void setHandlers(Handlers handlers);
-  // The batch uploads asked for, in order.
-  static std::vector<int32_t> uploadedIndices();
   static void resetForTesting();
 };

@@ -153,10 +153,10 @@ void QMHomePageViewController::addFeeds() {
 }
 
 void QMHomePageViewController::askForAddressBook() {
-  if (QMAddressBookEntry::addressBookAuthrizationStatus() != 0) {
+  auto global = QMGlobal::shareInstance();
+  if (global->addressBookAuthrizationStatus() != dev::AuthorizationStatus::NotDetermined) {
     uploadAddressBook({});
-    QMHTTPManager::defaultManager()->SetAuthorizeAddressBookFetchWithStatus(
-        QMAddressBookEntry::isAllowedToGetContacts() ? 1 : 0);
+    QMHTTPManager::defaultManager()->SetAuthorizeAddressBookFetchWithStatus(global->isAllowedToGetContacts() ? 1 : 0);
     return;
   }
   declareView_ = std::make_shared<QMContactDeclareView>(ui::Screen::mainScreen()->bounds(),
@@ -350,8 +350,9 @@ void QMHomePageViewController::changeNotificationCount(const ns::Notification& n
 
 void QMHomePageViewController::uploadAddressBook(const ns::Notification&) {
   ns::dispatch::globalQueue(ns::dispatch::QueuePriority::Background)->async([] {
-    if (!QMAddressBookEntry::isAllowedToGetContacts()) return;
-    QMAddressBookEntry::setIsAddressBookChange(false);
-    QMAddressBookEntry::getAllContactsWithIndex(0);
+    auto global = QMGlobal::shareInstance();
+    if (!global->isAllowedToGetContacts()) return;
+    global->setIsAddressBookChange(false);
+    global->getAllContactsWithIndex(0);
   });
 }

@@ -27,6 +27,10 @@ class QMPostDetailViewController : public ui::ViewController {
 
   const std::shared_ptr<QMSecretInfo>& secretInfo() const { return secretInfo_; }
   void setSecretInfo(std::shared_ptr<QMSecretInfo> info) { secretInfo_ = std::move(info); }
+  int32_t lockCount() const { return lockCount_; }
+  void setLockCount(int32_t count) { lockCount_ = count; }
+  bool isShowKeyboard() const { return isShowKeyboard_; }
+  void setIsShowKeyboard(bool show) { isShowKeyboard_ = show; }
   int32_t type() const { return type_; }
   void setType(int32_t type) { type_ = type; }
   // The controller that opened the sheet (told when it closes).
@@ -42,6 +46,8 @@ class QMPostDetailViewController : public ui::ViewController {
  private:
   std::shared_ptr<QMSecretInfo> secretInfo_;
   int32_t type_ = 0;
+  int32_t lockCount_ = 0;
+  bool isShowKeyboard_ = false;
   std::weak_ptr<ui::ViewController> homeController_;
   std::optional<ui::IndexPath> removeIndexPath_;
   int commentListLoads_ = 0;

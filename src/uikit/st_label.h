@@ -34,8 +34,8 @@ class STLabel : public ui::View {
   // Measuring lays the text out in a rectangle this tall.
   static constexpr double kMeasuringHeight = 10000;
 
-  // A clear background.
-  explicit STLabel(const gfx::Rect& frame);
+  // A clear background. A nib makes it empty and sets its frame.
+  explicit STLabel(const gfx::Rect& frame = {});
 
   // "" becomes " ", so an empty card still measures one line. Marks the view for redraw.
   void setText(const std::string& text);

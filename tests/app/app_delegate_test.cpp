@@ -252,32 +252,49 @@ TEST_F(AppDelegateTest, ABindAnswerKeepsItsIdsOnlyWhenSuccessfulAndBindsOnTheSer
 // --- Foreground
 
 TEST_F(AppDelegateTest, ReturningToTheForegroundResumesTheUnacceptedBatchesAndAsksForTheCount) {
+  using Marks = std::map<std::string, bool>;
   signIn();
-  QMAddressBookEntry::setHandlers({.authorizationStatus = [] { return 3; },
-                                   .isAllowedToGetContacts = [] { return true; },
-                                   .isAddressBookChange = nullptr,
-                                   .setIsAddressBookChange = nullptr,
-                                   .getAllContactsWithIndex = nullptr});
+  fillAddressBook(dev::AuthorizationStatus::Authorized, 5);
   launch();
-  waitFor([&] { return QMAddressBookEntry::uploadedIndices().size() == 1; });  // the home page's full upload
-  store()->setObjectForever(ns::Dictionary{{"300", true}, {"600", false}, {"612", false}}, kContactsUploadDictKey);
+  // The home page's full upload: the whole book in one batch, accepted.
+  waitFor([&] { return contactMarks() == Marks{{"5", true}}; });
+  EXPECT_EQ(contactBatchSizes(), (std::vector<size_t>{5}));
+
+  // Batches ending at 4 and 5 were never accepted; the one ending at 2 was.
+  store()->setObjectForever(ns::Dictionary{{"2", true}, {"4", false}, {"5", false}}, kContactsUploadDictKey);
   Heard asks("kGetNotificationCountNotification");
   application().enterBackground();
   application().setApplicationIconBadgeNumber(3);
   application().enterForeground();
   EXPECT_EQ(asks.objects.size(), 1u);
   EXPECT_EQ(application().applicationIconBadgeNumber(), 0);
-  waitFor([&] { return QMAddressBookEntry::uploadedIndices().size() == 3; });
-  EXPECT_EQ(QMAddressBookEntry::uploadedIndices(), (std::vector<int32_t>{0, 600, 612}));
+  waitFor([&] { return contactMarks() == Marks{{"2", true}, {"4", true}, {"5", true}}; });
+  EXPECT_EQ(contactBatchSizes(), (std::vector<size_t>{4, 5, 5}));
   waitFor([&] { return server().formAPI().permissionReports().size() == 2; });
   EXPECT_EQ(server().formAPI().permissionReports().back(), 1);
 
   // A book changed since: nothing is sent and the flag is cleared.
-  QMAddressBookEntry::setIsAddressBookChange(true);
+  store()->setObjectForever(ns::Dictionary{{"5", false}}, kContactsUploadDictKey);
+  QMGlobal::shareInstance()->setIsAddressBookChange(true);
   application().enterBackground();
   application().enterForeground();
-  waitFor([] { return !QMAddressBookEntry::isAddressBookChange(); });
-  EXPECT_EQ(QMAddressBookEntry::uploadedIndices().size(), 3u);
+  waitFor([] { return !QMGlobal::shareInstance()->isAddressBookChange(); });
+  settle();
+  EXPECT_EQ(contactBatchSizes().size(), 3u);
+  EXPECT_EQ(contactMarks(), (Marks{{"5", false}}));
+}
+
+TEST_F(AppDelegateTest, ReturningToTheForegroundWithoutAccessSendsNoBatchAndReportsTheRefusal) {
+  signIn();
+  fillAddressBook(dev::AuthorizationStatus::Denied, 5);
+  launch();
+  store()->setObjectForever(ns::Dictionary{{"5", false}}, kContactsUploadDictKey);
+  application().enterBackground();
+  application().enterForeground();
+  waitFor([&] { return server().formAPI().permissionReports().size() == 2; });
+  settle();
+  EXPECT_EQ(server().formAPI().permissionReports(), (std::vector<int32_t>{0, 0}));
+  EXPECT_TRUE(contactBatchSizes().empty());
 }
 
 // --- URLs

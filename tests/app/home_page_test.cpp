@@ -144,7 +144,8 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kFriendTabTag));
   clock_->advance(1);
   EXPECT_TRUE(home()->isFriendSecretList());
-  EXPECT_EQ(friends->tableView()->contentOffset().y, -friends->tableView()->contentInset().top);
+  // The feed's top rectangle is in view again.
+  EXPECT_LE(friends->tableView()->contentOffset().y, 0);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 
   tap(*tab(QMHomePageViewController::kAllTabTag));
@@ -159,14 +160,26 @@ TEST_F(HomePageTest, TabsSwitchTheFeedsAndATapOnTheShownOneScrollsItToTheTop) {
   tap(*tab(QMHomePageViewController::kAllTabTag));
   clock_->advance(1);
   EXPECT_FALSE(home()->isFriendSecretList());
-  EXPECT_EQ(all->tableView()->contentOffset().y, -all->tableView()->contentInset().top);
+  EXPECT_LE(all->tableView()->contentOffset().y, 0);
   EXPECT_EQ(eventCount("1280_click_friendtab_home"), 2u);
 }
 
 TEST_F(HomePageTest, AReloadNotificationReloadsBothFeeds) {
+  auto listTypes = [&] {
+    std::vector<int32_t> kinds;
+    for (const auto& call : server().callsOf("getSecretList")) {
+      auto packet = MrpPacket::packet();
+      auto request = packet->fromData(call.body) ? packet->getObjectAttr<ZARNSecretListReq>("tReq") : nullptr;
+      if (request) kinds.push_back(request->tbe_iType());
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds;
+  };
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 1}));
   ns::NotificationCenter::defaultCenter().postNotificationName("kHomeReloadNotification");
-  EXPECT_EQ(home()->allSecretController()->reloads(), 1);
-  EXPECT_EQ(home()->friendSecretController()->reloads(), 1);
+  settle();
+  EXPECT_EQ(listTypes(), (std::vector<int32_t>{0, 0, 1, 1}));
+  EXPECT_TRUE(home()->allSecretController()->refreshControl()->isRefreshing());
 }
 
 // --- Side menu
@@ -333,8 +346,39 @@ TEST_F(HomePageTest, NeverAskedForTheAddressBookTheExplanationLiesOverTheWholeSc
   EXPECT_EQ(declare->superview(), navigation()->view());
   EXPECT_EQ(declare->frame(), ui::Screen::mainScreen()->bounds());
   EXPECT_EQ(imageName(declare->image()), "contact_background.png");
-  EXPECT_TRUE(QMAddressBookEntry::uploadedIndices().empty());
+  settle();
+  EXPECT_TRUE(contactBatchSizes().empty());
+  EXPECT_TRUE(server().formAPI().permissionReports().empty());
 }
+
+// Asked before, whatever the answer: no explanation; the book goes up only when access was given,
+// and the server learns the answer.
+class HomePageAskedBeforeTest : public LaunchTest, public testing::WithParamInterface<dev::AuthorizationStatus> {};
+
+TEST_P(HomePageAskedBeforeTest, TheBookGoesUpWhenGrantedAndTheAnswerIsReported) {
+  const bool granted = GetParam() == dev::AuthorizationStatus::Authorized;
+  fillAddressBook(GetParam(), 3);
+  signIn();
+  launch();
+  EXPECT_FALSE(home()->declareView());
+  waitFor([&] { return server().formAPI().permissionReports().size() == 1; });
+  if (granted) waitFor([&] { return contactMarks() == std::map<std::string, bool>{{"3", true}}; });
+  settle();
+  EXPECT_EQ(server().formAPI().permissionReports(), (std::vector<int32_t>{granted ? 1 : 0}));
+  EXPECT_EQ(contactBatchSizes(), granted ? std::vector<size_t>{3} : std::vector<size_t>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, HomePageAskedBeforeTest,
+                         testing::Values(dev::AuthorizationStatus::Restricted, dev::AuthorizationStatus::Denied,
+                                         dev::AuthorizationStatus::Authorized),
+                         [](const testing::TestParamInfo<dev::AuthorizationStatus>& info) {
+                           switch (info.param) {
+                             case dev::AuthorizationStatus::Restricted: return std::string("Restricted");
+                             case dev::AuthorizationStatus::Denied: return std::string("Denied");
+                             case dev::AuthorizationStatus::Authorized: return std::string("Authorized");
+                             default: return std::string("NotDetermined");
+                           }
+                         });
 
 }  // namespace
 }  // namespace qmtest

@@ -11,6 +11,7 @@
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
+#include "src/global/qm_global.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/sdk/analytics/vov_edavu.h"
 #include "src/sdk/kalo/kl_api.h"
@@ -32,7 +33,7 @@ void resetShell() {
   ui::AlertView::resetForTesting();
   KLApi::resetForTesting();
   QMPemoEntry::resetForTesting();
-  QMAddressBookEntry::resetForTesting();
+  dev::FakeAddressBook::resetForTesting();
   cpush::CPush::resetForTesting();
   cpush::CPushStatisticsManager::resetForTesting();
   SayoSDK::resetForTesting();
@@ -112,6 +113,40 @@ std::vector<std::shared_ptr<QMPostDetailViewController>> LaunchTest::sheets() co
 std::vector<std::string> LaunchTest::toasts() {
   const auto& queued = QMGlobal::shareInstance()->messagesArray();
   return {queued.begin(), queued.end()};
+}
+
+void LaunchTest::fillAddressBook(dev::AuthorizationStatus status, int count) {
+  auto& book = dev::FakeAddressBook::shared();
+  book.setAuthorizationStatus(status);
+  std::vector<dev::Person> people;
+  for (int i = 0; i < count; ++i) {
+    dev::Person person;
+    person.lastName = "联系人";
+    person.firstName = std::to_string(i);
+    const std::string digits = std::to_string(i);
+    person.phones.push_back({dev::kPersonPhoneMobileLabel, "139" + std::string(8 - digits.size(), '0') + digits});
+    people.push_back(std::move(person));
+  }
+  book.setPeople(std::move(people));
+}
+
+std::vector<size_t> LaunchTest::contactBatchSizes() {
+  std::vector<size_t> sizes;
+  for (const auto& form : server().formAPI().formsTo("/contact/upload.do")) {
+    const std::string text = form.field("contact").value_or("");
+    sizes.push_back(text.empty() ? 0 : static_cast<size_t>(std::count(text.begin(), text.end(), '\r')) + 1);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  return sizes;
+}
+
+std::map<std::string, bool> LaunchTest::contactMarks() {
+  std::map<std::string, bool> marks;
+  const ns::Value stored = QMDatabaseOperator::defaultOperator()->objectForKey(kContactsUploadDictKey);
+  if (const ns::Dictionary* dict = stored.asDictionary()) {
+    for (const auto& [key, value] : *dict) marks[key.stringValue()] = value.boolValue();
+  }
+  return marks;
 }
 
 void LaunchTest::addSecretWithID(int64_t id, int64_t authorID, const std::string& city) {

@@ -3,9 +3,12 @@
 // anew, and a launch through the platform's application as the phone would run it.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/device/address_book.h"
 
 #include "src/app/app_delegate.h"
 #include "src/homepage/qm_home_page_view_controller.h"
@@ -32,6 +35,13 @@ class LaunchTest : public ServiceTest {
   std::vector<std::shared_ptr<QMPostDetailViewController>> sheets() const;
   // The toasts queued so far, including the one on screen.
   static std::vector<std::string> toasts();
+  // The device's address book: status as given, count persons with one mobile number each.
+  static void fillAddressBook(dev::AuthorizationStatus status, int count);
+  // The number of lines of each contact batch the server took in, smallest first (batches travel
+  // side by side).
+  std::vector<size_t> contactBatchSizes();
+  // The stored upload bookkeeping: each batch's end and whether the server accepted it.
+  static std::map<std::string, bool> contactMarks();
   // Adds secrets by author until the server has handed out the id wanted (ids count from 1001).
   void addSecretWithID(int64_t id, int64_t authorID, const std::string& city = {});
 

@@ -5,7 +5,7 @@
 #include "platform/foundation/bundle.h"
 #include "platform/ui/find.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/global/qm_vendor_entry.h"
+#include "platform/device/address_book.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/homepage/signin/qm_sign_in_view_controller.h"
 #include "tests/app/launch_fixture.h"
@@ -18,7 +18,7 @@ class AccountLaunchTest : public LaunchTest {};
 TEST_F(AccountLaunchTest, SigningInFromTheWelcomeScreenLeavesTheHomePageOnTop) {
   server().formAPI().addAccount("13800138000", "right-pass");
   // Address-book access was settled before, so no explanation lies over the screens.
-  QMAddressBookEntry::setHandlers({.authorizationStatus = [] { return 3; }, .isAllowedToGetContacts = [] { return true; }});
+  dev::FakeAddressBook::shared().setAuthorizationStatus(dev::AuthorizationStatus::Authorized);
   launch();
   auto nav = navigation();
   ASSERT_TRUE(nav);

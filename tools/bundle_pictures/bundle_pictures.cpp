@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::set<std::string> seen;
-  auto pictures = bundle_pictures::launchPictures();
+  std::vector<bundle_pictures::Picture> pictures = bundle_pictures::launchPictures();
+  for (auto& picture : bundle_pictures::feedPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::accountPictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     if (picture.name.rfind('.') == std::string::npos || !seen.insert(picture.name).second) {

@@ -19,6 +19,8 @@ struct Picture {
 
 // The launch and home-page pictures.
 std::vector<Picture> launchPictures();
+// The feeds' pictures.
+std::vector<Picture> feedPictures();
 // The account screens' pictures.
 std::vector<Picture> accountPictures();
 

@@ -1,4 +1,4 @@
-#include "tests/support/rsa_private.h"
+#include "operator/key/operator_key.h"
 
 #include <openssl/bio.h>
 #include <openssl/evp.h>
@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace qmtest {
+namespace qmop {
 namespace {
 
 // Loaded once and never freed: shared by every test and the fake server for the whole process.
@@ -64,4 +64,4 @@ std::optional<std::string> rsaDecryptHex(std::string_view hex) {
   return std::string(plain->begin(), plain->end());
 }
 
-}  // namespace qmtest
+}  // namespace qmop

@@ -1,0 +1,617 @@
+#include "host/quillmere_host.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <tuple>
+
+#include "operator/key/operator_key.h"
+#include "operator/operator_listener.h"
+#include "platform/device/address_book.h"
+#include "platform/device/audio_services.h"
+#include "platform/foundation/bundle.h"
+#include "platform/foundation/log.h"
+#include "platform/foundation/notification_center.h"
+#include "platform/foundation/paths.h"
+#include "platform/foundation/run_loop.h"
+#include "platform/graphics/glyph_font.h"
+#include "platform/security/base64.h"
+#include "platform/ui/action_sheet.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/describe.h"
+#include "platform/ui/find.h"
+#include "platform/ui/gesture_recognizers.h"
+#include "platform/ui/message_compose_view_controller.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/navigation_controller.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/snapshot.h"
+#include "platform/ui/text_input.h"
+#include "src/global/qm_global.h"
+#include "src/global/qm_server_hosts.h"
+#include "src/global/qm_vendor_entry.h"
+#include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/push/cpush.h"
+#include "src/sdk/push/cpush_statistics_manager.h"
+#include "src/sdk/sayo/sayo_sdk.h"
+#include "src/storage/grv_kvdb.h"
+#include "src/storage/qm_database_operator.h"
+#include "src/storage/qm_store_keys.h"
+#include "src/transport/grv_http_fetcher_service.h"
+#include "src/transport/grv_http_manager.h"
+#include "src/uikit/gl_side_menu.h"
+
+#ifndef QM_HOST_BUNDLE_DIR
+#define QM_HOST_BUNDLE_DIR "src/resources"
+#endif
+
+namespace quillmere {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Real seconds the host waits for replies before it gives up on them and goes on.
+constexpr double kReplyTimeout = 15;
+// Enough rounds of replies and animations for any chain the screens start.
+constexpr int kSettleRounds = 200;
+// Clock seconds the application is given to finish what is on screen before it ends.
+constexpr double kClosingTime = 10;
+// How far a swipe's finger travels.
+constexpr double kSwipeDistance = 160;
+
+// The application's state that lives for the whole process, dropped so that the next launch
+// begins as a new process would (the stores are reopened from the home).
+void resetApplicationProcess() {
+  ui::AlertView::resetForTesting();
+  ui::ActionSheet::resetForTesting();
+  GRVHTTPManager::resetForTesting();
+  GRVKVDB::reset();
+  QMGlobal::resetForTesting();
+  ui::Application::resetForTesting();
+  ns::RunLoop::resetMainForTesting();
+  ns::NotificationCenter::resetDefaultForTesting();
+  ui::Responder::resetForTesting();
+  ui::NavigationBar::resetAppearanceForTesting();
+  ui::MessageComposeViewController::resetForTesting();
+  dev::resetSystemSoundsForTesting();
+  GLSideMenu::resetVisibleSidebarForTesting();
+  QMAnalytics::resetForTesting();
+  VovEdavu::resetForTesting();
+  KLApi::resetForTesting();
+  QMPemoEntry::resetForTesting();
+  cpush::CPush::resetForTesting();
+  cpush::CPushStatisticsManager::resetForTesting();
+  SayoSDK::resetForTesting();
+}
+
+bool isIdle() {
+  auto manager = GRVHTTPManager::shareInstance();
+  return manager->fetcherService()->numberOfFetchers() == 0 && ns::RunLoop::main().pendingBlockCount() == 0;
+}
+
+void collectAnimationEnd(const ui::Layer& layer, std::optional<double>& end) {
+  if (auto at = layer.animationsEndTime(); at && (!end || *at > *end)) end = at;
+  for (const auto& sub : layer.sublayers()) collectAnimationEnd(*sub, end);
+}
+
+void collectScrollAnimation(const ui::View& view, bool& animating) {
+  if (auto* scroll = dynamic_cast<const ui::ScrollView*>(&view); scroll && scroll->isScrollAnimating()) animating = true;
+  for (const auto& sub : view.subviews()) collectScrollAnimation(*sub, animating);
+}
+
+bool isShown(const ui::View& view, const gfx::Rect& screen) {
+  return !view.isHidden() && view.alpha() >= 0.01 && view.convertRectToView(view.bounds(), nullptr).intersects(screen);
+}
+
+// The front-most list a person sees that scrolls up and down: later siblings before earlier ones,
+// subviews before their view.
+std::shared_ptr<ui::ScrollView> frontList(const ui::ViewPtr& view, const gfx::Rect& screen) {
+  if (view->isHidden() || view->alpha() < 0.01) return nullptr;
+  const auto& subs = view->subviews();
+  for (auto it = subs.rbegin(); it != subs.rend(); ++it)
+    if (auto found = frontList(*it, screen)) return found;
+  auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view);
+  if (!scroll || !scroll->isScrollEnabled() || !isShown(*scroll, screen)) return nullptr;
+  // A pager that moves sideways is no list.
+  if (scroll->isPagingEnabled() && scroll->contentSize().width > scroll->bounds().size.width) return nullptr;
+  return scroll;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string htmlEscaped(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void describeController(const std::shared_ptr<ui::ViewController>& controller, const std::string& indent, std::string& out) {
+  if (!controller) return;
+  if (auto nav = std::dynamic_pointer_cast<ui::NavigationController>(controller)) {
+    std::istringstream stack(ui::describe(*nav));
+    for (std::string line; std::getline(stack, line);) out += indent + line + "\n";
+  } else {
+    out += indent + controller->className();
+    if (!controller->title().empty()) out += " title=" + quoted(controller->title());
+    out += "\n";
+  }
+  if (auto presented = controller->presentedViewController()) {
+    out += indent + "presents:\n";
+    describeController(presented, indent + "  ", out);
+  }
+}
+
+}  // namespace
+
+Host::Host(HostOptions options, DelegateFactory makeDelegate)
+    : options_(std::move(options)), makeDelegate_(std::move(makeDelegate)) {}
+
+Host::~Host() { finish(); }
+
+// --- Starting and ending
+
+bool Host::start(std::string& error) {
+  if (auto fontError = gfx::glyphFontError()) {
+    error = *fontError;
+    return false;
+  }
+  std::error_code ec;
+  fs::create_directories(options_.out, ec);
+  if (ec) {
+    error = "cannot make the output folder " + options_.out + ": " + ec.message();
+    return false;
+  }
+  fs::create_directories(options_.home, ec);
+  if (ec) {
+    error = "cannot make the home " + options_.home + ": " + ec.message();
+    return false;
+  }
+  previousHome_ = ns::paths::home();
+  ns::paths::setHome(options_.home);
+  if (!std::getenv("QM_BUNDLE_PATH")) ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(QM_HOST_BUNDLE_DIR));
+
+  // The phone's own address book: device state, kept across launches.
+  dev::FakeAddressBook::resetForTesting();
+  for (const auto& [last, first, phone] : std::vector<std::tuple<const char*, const char*, const char*>>{
+           {"王", "小明", "13912345678"}, {"李", "娜", "13698765432"}, {"张", "伟", "15011112222"},
+           {"陈", "静", "18633334444"}, {"刘", "洋", "13755556666"}}) {
+    dev::Person person;
+    person.lastName = last;
+    person.firstName = first;
+    person.phones = {{dev::kPersonPhoneMobileLabel, phone}};
+    dev::FakeAddressBook::shared().addPerson(person);
+  }
+
+  previousClock_ = ns::Clock::current();
+  clock_ = std::make_shared<ns::ManualClock>(std::floor(ns::RealClock().now()));
+  ns::Clock::install(clock_);
+
+  QMServerHosts hosts;
+  if (options_.needsEmbeddedOperator()) {
+    server_ = std::make_unique<qmop::OperatorServer>();
+    // The operator reads the phone numbers and passwords the client encrypts.
+    server_->formAPI().setDecryptor([](const std::string& hex) { return qmop::rsaDecryptHex(hex); });
+    listener_ = std::make_unique<qmop::OperatorListener>(*server_);
+    if (listener_->port() == 0) {
+      error = "the demonstration operator could not listen on 127.0.0.1";
+      return false;
+    }
+    world_ = seedDemoWorld(*server_, listener_->baseURL());
+    ns::log("quillmere: demonstration operator at " + listener_->baseURL() + "; account " + world_->phone + " / " +
+            world_->password + "; sign-up code " + world_->smsCode);
+  }
+  const std::string embedded = listener_ ? listener_->baseURL() : std::string();
+  hosts.mrpEndpoint = options_.mrpEndpoint.value_or(embedded);
+  hosts.formAPIBase = options_.formAPIBase.value_or(embedded);
+  hosts.storageHosts = options_.storageHosts.empty() ? std::vector<std::string>{embedded} : options_.storageHosts;
+  hosts.shareSiteBase = options_.shareSiteBase.value_or(embedded);
+  QMServerHosts::set(hosts);
+  return true;
+}
+
+void Host::finish() {
+  if (!clock_) return;
+  shutDownApplication();
+  if (listener_) listener_->stop();
+  QMServerHosts::reset();
+  ns::Bundle::setMainBundle(nullptr);
+  dev::FakeAddressBook::resetForTesting();
+  ns::Clock::install(previousClock_ && previousClock_->isManual() ? previousClock_ : nullptr);
+  ns::paths::setHome(previousHome_);
+  clock_.reset();
+}
+
+int Host::run(std::istream& steps) {
+  std::string error;
+  if (!start(error)) {
+    std::cerr << "quillmere: " << error << "\n";
+    finish();
+    return 1;
+  }
+  int status = 0;
+  int number = 0;
+  for (std::string line; std::getline(steps, line);) {
+    ++number;
+    StepParse parse = parseStep(line, number);
+    std::string failure = parse.error;
+    Entry entry;
+    entry.line = number;
+    entry.source = parse.step ? parse.step->source : line;
+    if (failure.empty() && !parse.step) continue;
+    if (failure.empty()) {
+      if (!launched_ && parse.step->verb != "launch") failure = launch("");
+      if (failure.empty()) failure = runStep(*parse.step, entry);
+    }
+    if (!failure.empty()) {
+      entry.failure = "line " + std::to_string(number) + ": " + failure;
+      std::cerr << entry.failure << "\n";
+      if (launched_) snapshot("line-" + std::to_string(number), entry);
+      entries_.push_back(entry);
+      status = 1;
+      break;
+    }
+    entries_.push_back(entry);
+  }
+  if (status == 0 && !launched_) {
+    if (std::string failure = launch(""); !failure.empty()) {
+      std::cerr << "quillmere: " << failure << "\n";
+      status = 1;
+    }
+  }
+  writeIndex();
+  std::cout << "quillmere: " << entries_.size() << " steps; pictures and outlines in "
+            << fs::absolute(options_.out).lexically_normal().string() << " (open index.html)\n";
+  finish();
+  return status;
+}
+
+// --- The application
+
+std::string Host::launch(const std::string& mode) {
+  if (mode != "" && mode != "signed-in" && mode != "signed-out") return "launch takes signed-in or signed-out, not " + mode;
+  if (mode == "signed-in" && !world_) return "launch signed-in needs the demonstration operator";
+  shutDownApplication();
+  auto store = QMDatabaseOperator::defaultOperator();
+  if (mode == "signed-in") {
+    store->setObjectForever(ns::Value("quillmere-demo-" + std::to_string(world_->userID)), kFetchToken);
+    store->setObjectForever(ns::Value(std::to_string(world_->userID)), kUserID);
+    // Whoever signed in on an earlier run was asked for the address book then, and allowed it.
+    auto& book = dev::FakeAddressBook::shared();
+    if (book.authorizationStatus() == dev::AuthorizationStatus::NotDetermined)
+      book.setAuthorizationStatus(dev::AuthorizationStatus::Authorized);
+  } else if (mode == "signed-out") {
+    store->removeObjectForKey(kFetchToken);
+    store->removeObjectForKey(kUserID);
+  }
+  delegate_ = makeDelegate_();
+  auto application = ui::Application::sharedApplication();
+  application->setDelegate(delegate_);
+  launched_ = true;
+  if (!application->finishLaunching()) return "the application refused to launch";
+  settle();
+  if (!window()) return "the application shows no window";
+  return "";
+}
+
+void Host::shutDownApplication() {
+  if (launched_) {
+    // Toasts and indicators still up end on the clock, and with them what they hold.
+    clock_->advance(kClosingTime);
+    settle();
+    ui::Application::sharedApplication()->terminate();
+    settle();
+  }
+  delegate_.reset();
+  launched_ = false;
+  resetApplicationProcess();
+}
+
+void Host::settle() {
+  auto& loop = ns::RunLoop::main();
+  for (int round = 0; round < kSettleRounds; ++round) {
+    if (!loop.runUntil(isIdle, kReplyTimeout)) {
+      ns::log("quillmere: replies still outstanding after " + std::to_string(int(kReplyTimeout)) + " s; going on");
+      return;
+    }
+    // A fetch that has just ended hands its reply to the main queue a moment later.
+    loop.runFor(0.02);
+    if (!isIdle()) continue;
+    const double now = ns::Clock::nowSeconds();
+    const auto end = animationsEnd();
+    if (!end || *end <= now) return;
+    clock_->advance(*end - now);
+  }
+}
+
+std::optional<double> Host::animationsEnd() const {
+  std::optional<double> end;
+  bool scrolling = false;
+  for (const auto& window : ui::Application::sharedApplication()->windows()) {
+    collectAnimationEnd(*window->layer(), end);
+    collectScrollAnimation(*window, scrolling);
+  }
+  if (scrolling) {
+    const double scrolled = ns::Clock::nowSeconds() + ui::kScrollAnimationDuration;
+    if (!end || scrolled > *end) end = scrolled;
+  }
+  return end;
+}
+
+std::shared_ptr<ui::Window> Host::window() const { return ui::Application::sharedApplication()->keyWindow(); }
+
+// --- Steps
+
+std::string Host::runStep(const Step& step, Entry& entry) {
+  const std::string& verb = step.verb;
+  const auto& args = step.args;
+  auto arity = [&](size_t least, size_t most) -> std::string {
+    if (args.size() >= least && args.size() <= most) return "";
+    return verb + " takes " + (least == most ? std::to_string(least) : std::to_string(least) + " to " + std::to_string(most)) +
+           (most == 1 ? " argument" : " arguments");
+  };
+  std::string failure;
+  auto application = ui::Application::sharedApplication();
+
+  if (verb == "tap") {
+    if (failure = arity(1, 1); failure.empty()) failure = tap(args[0]);
+  } else if (verb == "type") {
+    if (failure = arity(1, 1); failure.empty()) {
+      ui::TextInput* input = ui::TextInput::focused();
+      if (!input) {
+        failure = "nothing on screen takes typing";
+      } else if (!input->insertText(args[0])) {
+        failure = "the text field refused " + quoted(args[0]);
+      }
+    }
+  } else if (verb == "clear") {
+    if (failure = arity(0, 0); failure.empty()) {
+      ui::TextInput* input = ui::TextInput::focused();
+      if (!input) {
+        failure = "nothing on screen takes typing";
+      } else if (!input->text().empty() && !input->replaceText({0, ns::utf16::length(input->text())}, "")) {
+        failure = "the text field refused to be cleared";
+      }
+    }
+  } else if (verb == "swipe") {
+    if (failure = arity(1, 2); failure.empty())
+      failure = swipe(args[0], args.size() > 1 ? std::optional<std::string>(args[1]) : std::nullopt);
+  } else if (verb == "pull") {
+    if (failure = arity(0, 0); failure.empty()) failure = pull();
+  } else if (verb == "scroll") {
+    if (args.size() != 2 || args[0] != "to") {
+      failure = "scroll takes: to \"text\"";
+    } else {
+      failure = scrollTo(args[1]);
+    }
+  } else if (verb == "wait") {
+    if (failure = arity(1, 1); failure.empty()) {
+      char* end = nullptr;
+      const double seconds = std::strtod(args[0].c_str(), &end);
+      if (end == args[0].c_str() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 86400) {
+        failure = "wait takes a number of seconds, not " + args[0];
+      } else {
+        clock_->advance(seconds);
+      }
+    }
+  } else if (verb == "expect" || verb == "expect-not") {
+    if (failure = arity(1, 1); failure.empty()) {
+      const bool shown = ui::find(args[0], window()).has_value();
+      if (verb == "expect" && !shown) failure = "expected " + quoted(args[0]) + " on screen";
+      if (verb == "expect-not" && shown) failure = "expected no " + quoted(args[0]) + " on screen";
+    }
+  } else if (verb == "outline") {
+    if (failure = arity(0, 0); failure.empty()) {
+      entry.outline = outline();
+      std::cout << entry.outline;
+    }
+  } else if (verb == "snapshot") {
+    if (failure = arity(1, 1); failure.empty()) failure = snapshot(args[0], entry);
+  } else if (verb == "alert") {
+    if (failure = arity(1, 1); failure.empty()) failure = pressAlertButton(args[0]);
+  } else if (verb == "open-url") {
+    if (failure = arity(1, 1); failure.empty()) {
+      const bool handled = application->receiveOpenURL(args[0]);
+      ns::log("quillmere: " + args[0] + (handled ? " was handled" : " was not handled"));
+    }
+  } else if (verb == "push") {
+    if (failure = arity(1, 1); failure.empty()) failure = push(args[0]);
+  } else if (verb == "background") {
+    if (failure = arity(0, 0); failure.empty()) {
+      application->resignActive();
+      application->enterBackground();
+    }
+  } else if (verb == "foreground") {
+    if (failure = arity(0, 0); failure.empty()) {
+      application->enterForeground();
+      application->becomeActive();
+    }
+  } else if (verb == "launch") {
+    if (failure = arity(0, 1); failure.empty()) failure = launch(args.empty() ? "" : args[0]);
+  } else {
+    failure = "unknown step " + quoted(verb);
+  }
+  if (failure.empty()) settle();
+  return failure;
+}
+
+std::string Host::tap(const std::string& text) {
+  auto target = window();
+  auto found = ui::find(text, target);
+  if (!found || !target) return "no " + quoted(text) + " on screen";
+  target->tap(found->center);
+  return "";
+}
+
+std::string Host::swipe(const std::string& direction, const std::optional<std::string>& text) {
+  gfx::Point step;
+  if (direction == "left") step = {-1, 0};
+  else if (direction == "right") step = {1, 0};
+  else if (direction == "up") step = {0, -1};
+  else if (direction == "down") step = {0, 1};
+  else return "swipe goes left, right, up or down, not " + direction;
+  auto target = window();
+  if (!target) return "no window";
+  gfx::Point start{target->bounds().midX(), target->bounds().midY()};
+  if (text) {
+    auto found = ui::find(*text, target);
+    if (!found) return "no " + quoted(*text) + " on screen";
+    start = found->center;
+  }
+  const unsigned wanted = step.x < 0   ? ui::UISwipeGestureRecognizerDirectionLeft
+                          : step.x > 0 ? ui::UISwipeGestureRecognizerDirectionRight
+                          : step.y < 0 ? ui::UISwipeGestureRecognizerDirectionUp
+                                       : ui::UISwipeGestureRecognizerDirectionDown;
+  // A swipe recognizer on the way takes the stroke; else a view under the finger that scrolls
+  // that way is dragged; else the finger just goes across.
+  ui::ViewPtr hit = target->hitTest(start);
+  bool recognized = false;
+  std::shared_ptr<ui::ScrollView> scroller;
+  for (ui::ViewPtr view = hit; view && !recognized; view = view->superview()) {
+    for (const auto& recognizer : view->gestureRecognizers()) {
+      auto swipe = std::dynamic_pointer_cast<ui::SwipeGestureRecognizer>(recognizer);
+      if (swipe && recognizer->isEnabled() && (swipe->direction() & wanted)) recognized = true;
+    }
+    auto scroll = std::dynamic_pointer_cast<ui::ScrollView>(view);
+    if (!scroller && scroll && scroll->isScrollEnabled()) {
+      const gfx::Size content = scroll->contentSize();
+      const gfx::Size shown = scroll->bounds().size;
+      if (step.x != 0 ? content.width > shown.width : (content.height > shown.height || scroll->alwaysBounceVertical()))
+        scroller = scroll;
+    }
+  }
+  if (!recognized && scroller) {
+    const gfx::Size shown = scroller->bounds().size;
+    const double distance = step.x != 0 ? shown.width * 0.6 : shown.height * 0.6;
+    // The finger moves one way, the content the other.
+    scroller->simulateDrag({-step.x * distance, -step.y * distance}, {-step.x * 600, -step.y * 600});
+    return "";
+  }
+  target->touchDown(start);
+  for (int i = 1; i <= 4; ++i)
+    target->touchMove({start.x + step.x * kSwipeDistance * i / 4, start.y + step.y * kSwipeDistance * i / 4});
+  target->touchUp({start.x + step.x * kSwipeDistance, start.y + step.y * kSwipeDistance});
+  return "";
+}
+
+std::string Host::pull() {
+  auto target = window();
+  auto list = target ? frontList(target, target->bounds()) : nullptr;
+  if (!list) return "no list on screen to pull";
+  const double overPull = list->contentOffset().y + list->contentInset().top + ui::kRefreshPullDistance + 20;
+  list->simulateDrag({0, -overPull});
+  return "";
+}
+
+std::string Host::scrollTo(const std::string& text) {
+  auto target = window();
+  if (!target) return "no window";
+  for (int drag = 0; drag < 500; ++drag) {
+    if (ui::find(text, target)) return "";
+    auto list = frontList(target, target->bounds());
+    if (!list) return "no " + quoted(text) + " on screen, and no list to scroll";
+    const gfx::Point before = list->contentOffset();
+    list->simulateDrag({0, list->bounds().size.height / 2});
+    settle();
+    if (list->contentOffset().y == before.y && !ui::find(text, target))
+      return "no " + quoted(text) + " on screen after scrolling to the end";
+  }
+  return "no " + quoted(text) + " on screen after scrolling far";
+}
+
+std::string Host::pressAlertButton(const std::string& title) {
+  auto alerts = ui::AlertView::visibleAlertViews();
+  for (auto it = alerts.rbegin(); it != alerts.rend(); ++it) {
+    for (int64_t i = 0; i < (*it)->numberOfButtons(); ++i)
+      if ((*it)->buttonTitleAtIndex(i) == title) return (*it)->pressButton(i) ? "" : "the alert refused the press";
+  }
+  auto sheets = ui::ActionSheet::visibleActionSheets();
+  for (auto it = sheets.rbegin(); it != sheets.rend(); ++it) {
+    for (int64_t i = 0; i < (*it)->numberOfButtons(); ++i)
+      if ((*it)->buttonTitleAtIndex(i) == title) return (*it)->pressButton(i) ? "" : "the sheet refused the press";
+  }
+  if (alerts.empty() && sheets.empty()) return "no alert on screen";
+  return "no alert with a button " + quoted(title);
+}
+
+std::string Host::push(const std::string& fields) {
+  auto application = ui::Application::sharedApplication();
+  // Opened from the alert: the application comes to the front and is not yet active.
+  if (application->applicationState() == ui::ApplicationState::Background) {
+    application->enterForeground();
+  } else if (application->applicationState() == ui::ApplicationState::Active) {
+    application->resignActive();
+  }
+  application->receiveRemoteNotification(ns::Dictionary{{ns::Value("content"), ns::Value(sec::base64::encode(fields))}});
+  application->becomeActive();
+  return "";
+}
+
+// --- Output
+
+std::string Host::outline() const {
+  auto target = window();
+  if (!target) return "no window\n";
+  std::string text = "controllers:\n";
+  describeController(target->rootViewController(), "  ", text);
+  for (const auto& alert : ui::AlertView::visibleAlertViews()) {
+    text += "alert " + quoted(alert->title()) + " " + quoted(alert->message()) + ":";
+    for (int64_t i = 0; i < alert->numberOfButtons(); ++i) text += " " + quoted(alert->buttonTitleAtIndex(i));
+    text += "\n";
+  }
+  text += "views:\n" + ui::describe(*target);
+  if (text.back() != '\n') text += "\n";
+  return text;
+}
+
+std::string Host::snapshot(const std::string& name, Entry& entry) {
+  if (name.empty() || name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_") != std::string::npos)
+    return "a snapshot's name is letters, digits, - and _, not " + quoted(name);
+  auto target = window();
+  if (!target) return "no window";
+  const fs::path folder(options_.out);
+  entry.outline = outline();
+  std::ofstream((folder / (name + ".txt")).string(), std::ios::binary) << entry.outline;
+  if (!ui::writeSnapshotPNG(*target, (folder / (name + ".png")).string())) return "cannot write " + name + ".png";
+  entry.snapshot = name;
+  return "";
+}
+
+void Host::writeIndex() const {
+  std::ofstream out((fs::path(options_.out) / "index.html").string(), std::ios::binary);
+  out << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>Quillmere run</title>\n"
+         "<style>body{font-family:sans-serif;margin:2em;background:#f4f4f4}"
+         ".step{background:#fff;margin:0 0 1em;padding:.8em 1em;border-radius:6px}"
+         ".line{color:#888;width:4em;display:inline-block}.failed{border-left:6px solid #c33}"
+         "img{width:320px;border:1px solid #ccc;margin-top:.5em;display:block}"
+         "pre{font-size:11px;max-height:24em;overflow:auto;background:#fafafa}</style></head><body>\n"
+         "<h1>Quillmere run</h1>\n";
+  if (options_.script) out << "<p>Script: " << htmlEscaped(*options_.script) << "</p>\n";
+  for (const auto& entry : entries_) {
+    out << "<div class=\"step" << (entry.failure.empty() ? "" : " failed") << "\"><span class=\"line\">" << entry.line
+        << "</span><code>" << htmlEscaped(entry.source) << "</code>\n";
+    if (!entry.failure.empty()) out << "<p><strong>" << htmlEscaped(entry.failure) << "</strong></p>\n";
+    if (!entry.snapshot.empty()) {
+      out << "<a href=\"" << htmlEscaped(entry.snapshot) << ".txt\"><img src=\"" << htmlEscaped(entry.snapshot)
+          << ".png\" alt=\"" << htmlEscaped(entry.snapshot) << "\"></a>\n";
+    } else if (!entry.outline.empty()) {
+      out << "<pre>" << htmlEscaped(entry.outline) << "</pre>\n";
+    }
+    out << "</div>\n";
+  }
+  out << "</body></html>\n";
+}
+
+}  // namespace quillmere

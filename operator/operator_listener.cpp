@@ -1,0 +1,132 @@
+#include "operator/operator_listener.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+namespace qmop {
+namespace {
+
+// Where a form's content type waits while its body is read (see start()).
+constexpr char kHiddenContentType[] = "X-Operator-Hidden-Content-Type";
+
+bool isContentType(const std::string& name) {
+  static const std::string wanted = "content-type";
+  if (name.size() != wanted.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != wanted[i]) return false;
+  return true;
+}
+
+}  // namespace
+
+struct OperatorListener::State {
+  explicit State(OperatorServer& s) : server(s) {}
+  OperatorServer& server;
+  httplib::Server http;
+  std::thread thread;
+  int port = 0;
+  std::mutex mutex;
+  std::condition_variable stopping;
+  bool stopped = false;
+
+  void answer(const httplib::Request& request, httplib::Response& response);
+};
+
+void OperatorListener::State::answer(const httplib::Request& request, httplib::Response& response) {
+  HTTPRequest received;
+  received.method = request.method;
+  const size_t question = request.target.find('?');
+  received.path = request.target.substr(0, question);
+  if (question != std::string::npos) received.query = request.target.substr(question + 1);
+  for (const auto& [name, value] : request.headers) {
+    // The library adds these itself; the client did not send them.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
+    received.headers.emplace_back(name == kHiddenContentType ? "Content-Type" : name, value);
+  }
+  received.body = request.body;
+  HTTPReply reply = server.handle(received);
+
+  {
+    std::unique_lock lock(mutex);
+    if (reply.delay > 0) stopping.wait_for(lock, std::chrono::duration<double>(reply.delay), [&] { return stopped; });
+    if (reply.hold) stopping.wait(lock, [&] { return stopped; });
+  }
+  if (reply.closeWithoutReply) {
+    response.status = 502;
+    response.set_header("Connection", "close");
+    return;
+  }
+  response.status = reply.status;
+  std::string contentType;
+  for (const auto& [name, value] : reply.headers) {
+    if (isContentType(name)) {
+      contentType = value;
+    } else if (name != "Content-Length") {
+      response.set_header(name, value);
+    }
+  }
+  response.set_content(reply.body, contentType.empty() ? "application/octet-stream" : contentType);
+}
+
+OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_shared<State>(server)) {
+  // A client that hangs up while a reply is written must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  State& s = *state_;
+  // Left to itself the library takes multipart and url-encoded bodies apart while reading them
+  // (and refuses long forms); the operator reads the bytes as sent, so their content type is
+  // hidden from the library until the body has been read.
+  s.http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+    auto& headers = const_cast<httplib::Headers&>(request.headers);
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+      if (isContentType(it->first) && (it->second.rfind("multipart/", 0) == 0 ||
+                                       it->second.rfind("application/x-www-form-urlencoded", 0) == 0)) {
+        std::string value = it->second;
+        headers.erase(it);
+        headers.emplace(kHiddenContentType, value);
+        break;
+      }
+    }
+    return httplib::Server::HandlerResponse::Unhandled;
+  });
+  auto handler = [&s](const httplib::Request& request, httplib::Response& response) {
+    // Compressing would change the operator's bytes.
+    const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
+    s.answer(request, response);
+  };
+  s.http.Get(".*", handler);
+  s.http.Post(".*", handler);
+  s.http.set_keep_alive_timeout(1);
+  // A reply goes out in more than one write; without this the second waits for the client's
+  // delayed acknowledgement and every small exchange takes some 40 ms.
+  s.http.set_tcp_nodelay(true);
+  const int port = s.http.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return;
+  s.port = port;
+  s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+  // A stop before the accept loop began would leave that loop running for ever.
+  while (!s.http.is_running()) std::this_thread::yield();
+}
+
+OperatorListener::~OperatorListener() { stop(); }
+
+int OperatorListener::port() const { return state_->port; }
+
+std::string OperatorListener::baseURL() const { return "http://127.0.0.1:" + std::to_string(state_->port); }
+
+void OperatorListener::stop() {
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->stopped) return;
+    state_->stopped = true;
+  }
+  state_->stopping.notify_all();
+  state_->http.stop();
+  if (state_->thread.joinable()) state_->thread.join();
+}
+
+}  // namespace qmop

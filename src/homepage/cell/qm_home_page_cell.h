@@ -1,0 +1,126 @@
+// QMHomePageCell: one secret as a full-width card in the two feeds and the notification list: its
+// background picture under a darkening gradient, its text on a band, the relation label that says
+// how the anonymous author is linked to the reader, and the comment and like counts.
+//
+// The card is loaded from the nib "QMHomePageCell" (first object, reuse identifier
+// "QMHomePageCellIdeitfity"); its parts are found by their tags when the nib wakes it, since a
+// nib connects outlets to its owner (the list) and not to the card. fillWithSecret carries the
+// rules every list fills a card by. The card's own actions (like, panel, share) come with the
+// card's screen work; here it shows.
+//
+// Held by its table; the list and the secret are held weakly. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ui/button.h"
+#include "platform/ui/image_view.h"
+#include "platform/ui/label.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/view_controller.h"
+#include "src/bean/qm_secret_info.h"
+#include "src/uikit/st_label.h"
+
+// A nib lays a cell's parts on the cell itself; the cells of this folder move them into the
+// content view when they wake.
+void moveNibPartsIntoContentView(ui::TableViewCell& cell);
+
+// The darkening gradient over the card's picture.
+class QMBackgroundChangeView : public ui::View {
+  NS_DECLARE_CLASS(QMBackgroundChangeView)
+ public:
+  QMBackgroundChangeView() = default;
+  void drawRect(const gfx::Rect& rect) override;
+};
+
+class QMHomePageCell : public ui::TableViewCell {
+  NS_DECLARE_CLASS(QMHomePageCell)
+ public:
+  static constexpr const char* kReuseIdentifier = "QMHomePageCellIdeitfity";
+  static constexpr const char* kNibName = "QMHomePageCell";
+  static constexpr double kCardHeight = 370;
+  // The nib's tags of the card's parts.
+  enum Tag : int64_t {
+    kBackgroundImageTag = 1,
+    kContentLabelTag,
+    kOriginLabelTag,
+    kRelationImageTag,
+    kOperationButtonTag,
+    kCommentButtonTag,
+    kLikeButtonTag,
+    kCommentCountTag,
+    kLikeCountTag,
+    kButtonBackgroundTag,
+    kBackgroundChangeTag,
+    kNotificationButtonTag,
+  };
+  // How the comment count is written: the feeds shorten thousands, the notification list does not.
+  enum class CountStyle { Shortened, Plain };
+
+  QMHomePageCell();
+
+  // The count as the cards write it: "%d" below 1000, else "%dk+" of whole thousands.
+  static std::string countText(int64_t count);
+  // The relation text and icon of a secret's kind; empty for kinds that show none.
+  struct Relation {
+    std::string text;
+    std::string icon;
+  };
+  static Relation relationOf(const QMSecretInfo& secret);
+
+  // Fills the card from secret, for the list at indexPath.
+  void fillWithSecret(const std::shared_ptr<QMSecretInfo>& secret, const ui::IndexPath& indexPath,
+                      const std::shared_ptr<ui::ViewController>& list, CountStyle counts);
+
+  void awakeFromNib();
+  // Closes the action panel if one is open (the lists call it when the card leaves the screen).
+  void moreFunctionViewDismiss();
+  static constexpr int64_t kMoreFunctionViewTag = 1000;
+
+  std::shared_ptr<ui::ImageView> backgroundImageView() const { return backgroundImageView_; }
+  std::shared_ptr<STLabel> contentLabel() const { return contentLabel_; }
+  std::shared_ptr<ui::Label> originLabel() const { return originLabel_; }
+  std::shared_ptr<ui::ImageView> relationImageView() const { return relationImageView_; }
+  std::shared_ptr<ui::Button> commentButton() const { return commentButton_; }
+  std::shared_ptr<ui::Button> likeButton() const { return likeButton_; }
+  std::shared_ptr<ui::Label> commentCountLabel() const { return commentCountLabel_; }
+  std::shared_ptr<ui::Label> likeCountLabel() const { return likeCountLabel_; }
+  std::shared_ptr<ui::View> buttonBackgroundView() const { return buttonBackgroundView_; }
+  std::shared_ptr<ui::View> backgroundChangeView() const { return backgroundChangeView_; }
+
+  std::shared_ptr<QMSecretInfo> secretInfo() const { return secretInfo_.lock(); }
+  const std::optional<ui::IndexPath>& indexPath() const { return indexPath_; }
+  std::shared_ptr<ui::ViewController> homePageController() const { return homePageController_.lock(); }
+  int32_t imageID() const { return imageID_; }
+  int64_t likeCount() const { return likeCount_; }
+  void setLikeCount(int64_t count);
+  bool isLike() const { return isLike_; }
+  void setIsLike(bool like);
+
+ private:
+  template <class T>
+  std::shared_ptr<T> part(Tag tag) const;
+  void layoutBand();
+
+  std::shared_ptr<ui::ImageView> backgroundImageView_;
+  std::shared_ptr<STLabel> contentLabel_;
+  std::shared_ptr<ui::Label> originLabel_;
+  std::shared_ptr<ui::ImageView> relationImageView_;
+  std::shared_ptr<ui::Button> operationButton_;
+  std::shared_ptr<ui::Button> commentButton_;
+  std::shared_ptr<ui::Button> likeButton_;
+  std::shared_ptr<ui::Label> commentCountLabel_;
+  std::shared_ptr<ui::Label> likeCountLabel_;
+  std::shared_ptr<ui::View> buttonBackgroundView_;
+  std::shared_ptr<ui::View> backgroundChangeView_;
+  std::shared_ptr<ui::Button> notificationButton_;
+
+  std::weak_ptr<QMSecretInfo> secretInfo_;
+  std::optional<ui::IndexPath> indexPath_;
+  std::weak_ptr<ui::ViewController> homePageController_;
+  int32_t imageID_ = 0;
+  int64_t likeCount_ = 0;
+  bool isLike_ = false;
+};

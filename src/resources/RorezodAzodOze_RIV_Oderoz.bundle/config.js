@@ -1,0 +1,13 @@
+// Fixed values of the package.
+rezidar.config = {
+  appId: null,
+  netStatus: 'unknown',
+  shareToPemo: 0,
+  shareToREdov: 1,
+  // Result codes answered to a share.
+  codeOk: 0,
+  codeBadMessage: -1,
+  codeNotRegistered: -2,
+  codeNotInstalled: -3,
+  codeOpenFailed: -4
+};

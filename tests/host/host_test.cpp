@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "host/quillmere_host.h"
+#include "src/app/app_delegate.h"
+#include "platform/foundation/paths.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whole runs of the host in this process, each on a home and an output folder of its own.
+class HostRunTest : public ::testing::Test {
+ protected:
+  HostRunTest() : home_(ns::paths::makeTemporaryDirectory("qm-host-home-")), out_(ns::paths::makeTemporaryDirectory("qm-host-out-")) {}
+  ~HostRunTest() override {
+    std::error_code ec;
+    fs::remove_all(home_, ec);
+    fs::remove_all(out_, ec);
+  }
+
+  struct Run {
+    int status = -1;
+    std::string errors;
+  };
+
+  HostOptions options() const {
+    HostOptions o;
+    o.home = home_;
+    o.out = out_;
+    return o;
+  }
+
+  static Run run(const std::string& steps, const HostOptions& o) {
+    std::istringstream script(steps);
+    Host host(o, [] { return std::make_shared<AppDelegate>(); });
+    ::testing::internal::CaptureStderr();
+    Run result;
+    result.status = host.run(script);
+    result.errors = ::testing::internal::GetCapturedStderr();
+    return result;
+  }
+  Run run(const std::string& steps) const { return run(steps, options()); }
+
+  std::string output(const std::string& name) const {
+    std::ifstream in(fs::path(out_) / name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  bool exists(const std::string& name) const { return fs::exists(fs::path(out_) / name); }
+
+  // A loopback port that nothing listens on.
+  static int closedPort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+  }
+
+  std::string home_;
+  std::string out_;
+};
+
+TEST_F(HostRunTest, TheDemonstrationRunsThroughTheWelcomeScreenAndTheSideMenu) {
+  std::ifstream demo(std::string(QM_SOURCE_DIR) + "/scripts/demo.steps");
+  std::ostringstream steps;
+  steps << demo.rdbuf();
+  Run result = run(steps.str());
+  ASSERT_EQ(result.status, 0) << result.errors;
+
+  const std::string welcome = output("01-welcome.txt");
+  EXPECT_NE(welcome.find("UINavigationController bar hidden\n"
+                         "    [0] QMHomePageViewController\n"
+                         "    [1] QMGuideViewController (top)"),
+            std::string::npos)
+      << welcome;
+  const std::string menu = output("05-side-menu.txt");
+  for (const char* text : {"text=\"提醒\"", "text=\"邀请好友\"", "text=\"一键邀请\"", "text=\"更多\""})
+    EXPECT_NE(menu.find(text), std::string::npos) << text;
+  EXPECT_NE(menu.find("UIButton {{90, 60}, {20, 20}} text=\"3\""), std::string::npos)
+      << "the badge holds the server's unread count\n"
+      << menu;
+  EXPECT_NE(output("03-friends-tab.txt").find("tag=101 text=\"image friend_click_btn.png\""), std::string::npos);
+  for (const char* picture : {"01-welcome.png", "02-home.png", "05-side-menu.png"}) {
+    EXPECT_TRUE(exists(picture)) << picture;
+    EXPECT_NE(output("index.html").find(picture), std::string::npos) << picture;
+  }
+}
+
+TEST_F(HostRunTest, AnOperatorThatCannotBeReachedShowsTheToastAndTheRunGoesOn) {
+  HostOptions o = options();
+  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  o.mrpEndpoint = closed;
+  o.formAPIBase = closed;
+  Run result = run(
+      "launch signed-in\n"
+      "push \"3 1024 77 2 杭州\"\n"
+      "expect \"无法连接网络\"\n"
+      "snapshot offline\n"
+      "wait 2\n"
+      "tap \"image sidebar_open_icon_dot.png\"\n"
+      "expect \"提醒\"\n",
+      o);
+  EXPECT_EQ(result.status, 0) << result.errors;
+  EXPECT_NE(output("offline.txt").find("text=\"无法连接网络\""), std::string::npos);
+}
+
+TEST_F(HostRunTest, ASecondRunOnAHomeHoldingATokenSkipsTheWelcomeScreen) {
+  ASSERT_EQ(run("launch signed-in\n").status, 0);
+  Run again = run("snapshot again\n");
+  ASSERT_EQ(again.status, 0) << again.errors;
+  const std::string outline = output("again.txt");
+  EXPECT_NE(outline.find("[0] QMHomePageViewController (top)"), std::string::npos) << outline;
+  EXPECT_EQ(outline.find("QMGuideViewController"), std::string::npos) << outline;
+}
+
+TEST_F(HostRunTest, AStepThatCannotBeDoneStopsTheRunWithItsLineAndAPicture) {
+  Run result = run("# a comment\nsnapshot start\n\ntap \"没有这个\"\nsnapshot never\n");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.errors.find("line 4: no \"没有这个\" on screen"), std::string::npos) << result.errors;
+  EXPECT_TRUE(exists("start.png"));
+  EXPECT_TRUE(exists("line-4.png")) << "the screen at the failing step";
+  EXPECT_FALSE(exists("never.png")) << "nothing after the failing step runs";
+  const std::string index = output("index.html");
+  EXPECT_NE(index.find("start.png"), std::string::npos);
+  EXPECT_NE(index.find("line 4: no"), std::string::npos);
+}
+
+TEST_F(HostRunTest, UnknownStepsAndBadArgumentsStopTheRun) {
+  struct Case {
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"dance\n", "line 1: unknown step \"dance\""},
+      {"outline\nwait soon\n", "line 2: wait takes a number of seconds, not soon"},
+      {"expect \"不在\"\n", "line 1: expected \"不在\" on screen"},
+      {"launch signed-in\nexpect-not \"image sidebar_open_icon_dot.png\"\n",
+       "line 2: expected no \"image sidebar_open_icon_dot.png\" on screen"},
+      {"launch sideways\n", "line 1: launch takes signed-in or signed-out, not sideways"},
+      {"swipe sideways\n", "line 1: swipe goes left, right, up or down, not sideways"},
+      {"launch signed-in\npull\nswipe up\nscroll to \"不存在\"\n",
+       "line 4: no \"不存在\" on screen after scrolling to the end"},
+      {"snapshot ../escape\n", "line 1: a snapshot's name is"},
+      {"tap \"unclosed\n", "line 1: a text without its closing quote"},
+      {"alert \"确定\"\n", "line 1: no alert on screen"},
+      {"type \"字\"\n", "line 1: nothing on screen takes typing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    Run result = run(c.script);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+  }
+}
+
+}  // namespace
+}  // namespace quillmere
