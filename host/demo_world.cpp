@@ -51,7 +51,7 @@ DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& picture
   DemoWorld world;
   world.phone = "13800138000";
   world.password = "quillmere";
-  world.smsCode = "2468";
+  world.smsCode = "246810";
   world.userID = server.formAPI().addAccount(world.phone, world.password);
   server.formAPI().setSMSCode(world.smsCode);
 

@@ -151,12 +151,21 @@ HTTPReply FormAPI::answer(const Form& form) {
     if (issued == issuedCodes_.end()) return refused(-98);
     if (form.field("smscode") != issued->second) return refused(-99);
     Account* account = accountByPhone(*phone);
-    if (path == "/islegalcode.do") return account ? session(*account) : accepted();
-    if (account) return refused(-109);
+    if (path == "/islegalcode.do") {
+      checkedCodes_.insert(*phone);
+      return account ? session(*account) : accepted();
+    }
+    // A registered number may register again only to reset its password, after the code check.
+    if (account && !checkedCodes_.count(*phone)) return refused(-109);
     const auto password = decrypt(form.field("pwd"));
     if (!password) return refused(-89);
-    accounts_.push_back({*phone, *password, nextUserID_++, ""});
     issuedCodes_.erase(issued);
+    checkedCodes_.erase(*phone);
+    if (account) {
+      account->password = *password;
+      return session(*account);
+    }
+    accounts_.push_back({*phone, *password, nextUserID_++, ""});
     return session(accounts_.back());
   }
   if (path == "/logout.do") {

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -106,6 +107,8 @@ class FormAPI {
   std::vector<Form> forms_;
   std::vector<Account> accounts_;
   std::map<std::string, std::string> issuedCodes_;
+  // Numbers whose issued code passed "/islegalcode.do": the reset road registers them again.
+  std::set<std::string> checkedCodes_;
   std::string smsCode_ = "1234";
   Version version_;
   std::vector<Contact> contacts_;

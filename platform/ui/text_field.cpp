@@ -25,6 +25,12 @@ bool TextField::becomeFirstResponder() {
   return true;
 }
 
+void TextField::touchUpInside(const Touch& touch) {
+  auto keep = shared_from_this();
+  Control::touchUpInside(touch);
+  becomeFirstResponder();
+}
+
 bool TextField::resignFirstResponder() {
   if (!isFirstResponder()) return true;
   auto keep = shared_from_this();

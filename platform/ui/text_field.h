@@ -86,6 +86,8 @@ class TextField : public Control, public TextInput {
   bool isTextInput() const override { return true; }
   // Asks the delegate first; then editing begins (delegate, notification, editing-did-begin).
   bool becomeFirstResponder() override;
+  // A tap puts the insertion point in the field, so typing reaches it.
+  void touchUpInside(const Touch& touch) override;
   // Asks the delegate first; then editing ends (delegate, notification, editing-did-end).
   bool resignFirstResponder() override;
 

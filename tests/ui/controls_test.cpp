@@ -141,6 +141,22 @@ TEST_F(Controls, TextFieldAsksItsDelegateAndAnnouncesChanges) {
             keyboard);
 }
 
+TEST_F(Controls, ATappedTextFieldTakesTheTyping) {
+  auto window = std::make_shared<ui::Window>(Rect(0, 0, 320, 568));
+  window->setHidden(false);
+  auto field = std::make_shared<ui::TextField>(Rect(10, 10, 200, 30));
+  window->addSubview(field);
+  EXPECT_EQ(field, window->tap(gfx::Point{20, 20}));
+  EXPECT_TRUE(field->isFirstResponder());
+  ASSERT_EQ(ui::TextInput::focused(), field.get());
+  ui::TextInput::focused()->insertText("13800138000");
+  EXPECT_EQ(field->text(), "13800138000");
+  field->setEnabled(false);
+  field->resignFirstResponder();
+  window->tap(gfx::Point{20, 20});
+  EXPECT_FALSE(field->isFirstResponder()) << "a disabled field takes no focus";
+}
+
 TEST_F(Controls, KeyboardStaysUpWhenFocusMovesBetweenTextInputs) {
   auto field = std::make_shared<ui::TextField>(Rect());
   auto text = std::make_shared<ui::TextView>(Rect());
