@@ -48,17 +48,18 @@ std::vector<Picture> cardPictures() {
                         c.strokePath(head);
                       }});
   pictures.push_back({"at_ta_icon.png", {46, 46}, [](gfx::Context& c, gfx::Size) {
-                        // An "@": a small ring inside an open ring with its tail.
+                        // An "@": a small ring, its stem hooking out into the open outer ring.
                         white(c);
-                        c.strokePath(gfx::Path::ellipseInRect({{19.5, 19.5}, {7, 7}}));
+                        c.strokePath(gfx::Path::ellipseInRect({{18.5, 18.5}, {8, 8}}));
                         gfx::Path outer;
-                        outer.addArc({23, 23}, 10, 0.15 * M_PI, 2.0 * M_PI, false);
+                        outer.moveTo({31, 29});
+                        outer.curveTo({28, 33.5}, {22, 34}, {18, 32});
+                        outer.curveTo({11, 28.5}, {11, 17.5}, {18, 14});
+                        outer.curveTo({24, 11}, {33, 13.5}, {33, 22});
+                        outer.curveTo({33, 26}, {31, 27.5}, {29, 27.5});
+                        outer.curveTo({27, 27.5}, {26.5, 26}, {26.5, 24.5});
+                        outer.lineTo({26.5, 18.5});
                         c.strokePath(outer);
-                        strokeLine(c, {26.5, 19.5}, {26.5, 25}, kStroke, gfx::Color::whiteColor());
-                        gfx::Path tail;
-                        tail.moveTo({26.5, 25});
-                        tail.curveTo({27, 29}, {33, 28}, {33, 23});
-                        c.strokePath(tail);
                       }});
   pictures.push_back({"remove_btn_icon.png", {46, 46}, [](gfx::Context& c, gfx::Size) {
                         // A bin with its lid.
