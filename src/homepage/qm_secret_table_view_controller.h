@@ -24,10 +24,11 @@
 #include "platform/ui/table_view_controller.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/global/qm_http_manager.h"
+#include "src/homepage/cell/qm_home_page_cell.h"
 
 class QMHomePageCell;
 
-class QMSecretTableViewController : public ui::TableViewController {
+class QMSecretTableViewController : public ui::TableViewController, public QMSecretCardList {
   NS_DECLARE_CLASS(QMSecretTableViewController)
 
  public:
@@ -61,8 +62,8 @@ class QMSecretTableViewController : public ui::TableViewController {
   // Scrolls to the pull position, starts the spinner and refreshes as a pull would.
   void reloadSecretList();
   void tableViewGotoTop();
-  void deleteSecretWithIndexPath(const ui::IndexPath& indexPath);
-  void goToPostDetailViewControllerWithIndexPath(const ui::IndexPath& indexPath, bool showKeyboard);
+  void deleteSecretWithIndexPath(const ui::IndexPath& indexPath) override;
+  void goToPostDetailViewControllerWithIndexPath(const ui::IndexPath& indexPath, bool showKeyboard) override;
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;

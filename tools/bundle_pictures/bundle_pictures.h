@@ -23,6 +23,8 @@ std::vector<Picture> launchPictures();
 std::vector<Picture> feedPictures();
 // The account screens' pictures.
 std::vector<Picture> accountPictures();
+// The secret card's action panel.
+std::vector<Picture> cardPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);

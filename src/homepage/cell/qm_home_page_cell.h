@@ -5,8 +5,10 @@
 // The card is loaded from the nib "QMHomePageCell" (first object, reuse identifier
 // "QMHomePageCellIdeitfity"); its parts are found by their tags when the nib wakes it, since a
 // nib connects outlets to its owner (the list) and not to the card. fillWithSecret carries the
-// rules every list fills a card by. The card's own actions (like, panel, share) come with the
-// card's screen work; here it shows.
+// rules every list fills a card by. From the card the reader likes a secret, opens it, and with
+// the more button or a left swipe slides in the action panel (share, "@TA", remove, report).
+// Opening and removing are done by the list, and only by the lists that show secrets
+// (QMSecretCardList); the server's answers to a like or a report are not looked at.
 //
 // Held by its table; the list and the secret are held weakly. Main thread only.
 #pragma once
@@ -16,11 +18,13 @@
 #include <string>
 
 #include "platform/ui/button.h"
+#include "platform/ui/gesture_recognizers.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/view_controller.h"
 #include "src/bean/qm_secret_info.h"
+#include "src/homepage/cell/qm_more_function_view.h"
 #include "src/uikit/st_label.h"
 
 // A nib lays a cell's parts on the cell itself; the cells of this folder move them into the
@@ -35,7 +39,15 @@ class QMBackgroundChangeView : public ui::View {
   void drawRect(const gfx::Rect& rect) override;
 };
 
-class QMHomePageCell : public ui::TableViewCell {
+// What a card asks of the list that shows it.
+class QMSecretCardList {
+ public:
+  virtual ~QMSecretCardList() = default;
+  virtual void goToPostDetailViewControllerWithIndexPath(const ui::IndexPath& indexPath, bool showKeyboard) = 0;
+  virtual void deleteSecretWithIndexPath(const ui::IndexPath& indexPath) = 0;
+};
+
+class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelegate {
   NS_DECLARE_CLASS(QMHomePageCell)
  public:
   static constexpr const char* kReuseIdentifier = "QMHomePageCellIdeitfity";
@@ -77,7 +89,30 @@ class QMHomePageCell : public ui::TableViewCell {
   void awakeFromNib();
   // Closes the action panel if one is open (the lists call it when the card leaves the screen).
   void moreFunctionViewDismiss();
-  static constexpr int64_t kMoreFunctionViewTag = 1000;
+  static constexpr int64_t kMoreFunctionViewTag = QMMoreFunctionView::kTag;
+
+  // --- What the reader does on the card
+  void likeAction();
+  void commentAction();
+  // Opens the panel, or closes the one that is open.
+  void operationAction();
+  void swipeAction(ui::SwipeGestureRecognizerDirection direction);
+
+  void moreFunctionViewWillDismiss(QMMoreFunctionView& view) override;
+  void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) override;
+
+  // --- The panel's actions
+  void showSNSShareView();
+  void showContactPickerView();
+  void removeSecret();
+  void reportSecret();
+  void screenCapture();
+  // image redrawn at scale times its width and height, at scale 1.
+  static gfx::ImagePtr scaleImage(const gfx::ImagePtr& image, double scale);
+
+  bool isShow() const { return isShow_; }
+  const gfx::ImagePtr& screenCaptureImage() const { return screenCaptureImage_; }
+  std::shared_ptr<ui::Button> operationButton() const { return operationButton_; }
 
   std::shared_ptr<ui::ImageView> backgroundImageView() const { return backgroundImageView_; }
   std::shared_ptr<STLabel> contentLabel() const { return contentLabel_; }
@@ -103,6 +138,11 @@ class QMHomePageCell : public ui::TableViewCell {
   template <class T>
   std::shared_ptr<T> part(Tag tag) const;
   void layoutBand();
+  // The list, when it is one of the lists that open and remove secrets.
+  QMSecretCardList* secretList() const;
+  std::shared_ptr<QMMoreFunctionView> openPanel();
+  // The text, band and gradient that fade while the panel is open.
+  std::vector<ui::ViewPtr> fadingParts() const;
 
   std::shared_ptr<ui::ImageView> backgroundImageView_;
   std::shared_ptr<STLabel> contentLabel_;
@@ -123,4 +163,6 @@ class QMHomePageCell : public ui::TableViewCell {
   int32_t imageID_ = 0;
   int64_t likeCount_ = 0;
   bool isLike_ = false;
+  bool isShow_ = false;
+  gfx::ImagePtr screenCaptureImage_;
 };
