@@ -31,9 +31,7 @@ class CardTest : public LaunchTest {
   CardTest() {
     signIn();
     // Refused address-book access: no declaration lies over the feed.
-    QMAddressBookEntry::Handlers handlers;
-    handlers.authorizationStatus = [] { return 2; };
-    QMAddressBookEntry::setHandlers(handlers);
+    fillAddressBook(dev::AuthorizationStatus::Denied, 0);
     QMAnalytics::resetForTesting();
   }
 
