@@ -21,6 +21,8 @@ struct Picture {
 std::vector<Picture> launchPictures();
 // The feeds' pictures.
 std::vector<Picture> feedPictures();
+// The compose screen's pictures.
+std::vector<Picture> composePictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
