@@ -16,6 +16,7 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/postsecret/qm_custom_camera_view.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 
@@ -438,7 +439,10 @@ void QMPostSecretViewController::actionSheetClickedButtonAtIndex(ui::ActionSheet
   imagePicker_->setDelegate(self());
   if (buttonIndex == 0) {
     imagePicker_->setSourceType(ui::ImagePickerSourceType::Camera);
-    // The camera overlay of its own folder issue is not built yet: the system controls stay.
+    auto overlay = std::make_shared<QMCustomCameraView>(view()->bounds());
+    overlay->setImagePicker(imagePicker_);
+    imagePicker_->setCameraOverlayView(overlay);
+    imagePicker_->setShowsCameraControls(false);
     imagePicker_->setAllowsEditing(false);
   } else {
     imagePicker_->setSourceType(ui::ImagePickerSourceType::PhotoLibrary);

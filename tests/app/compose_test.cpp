@@ -14,6 +14,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/postsecret/qm_custom_camera_view.h"
 #include "src/postsecret/qm_post_secret_view_controller.h"
 #include "src/storage/qm_store_keys.h"
 #include "tests/app/launch_fixture.h"
@@ -53,6 +54,15 @@ class ComposeTest : public LaunchTest {
     settle();
   }
   static std::string letters(size_t count) { return std::string(count, 'a'); }
+  // The control labelled label in root's tree.
+  static std::shared_ptr<ui::Control> control(ui::View& root, const std::string& label) {
+    for (const auto& child : root.subviews()) {
+      auto found = std::dynamic_pointer_cast<ui::Control>(child);
+      if (found && found->accessibilityLabel() == label) return found;
+      if (auto deeper = control(*child, label)) return deeper;
+    }
+    return nullptr;
+  }
 };
 
 TEST_F(ComposeTest, TheStartBackgroundAndItsTickAgree) {
@@ -192,8 +202,16 @@ TEST_F(ComposeTest, ACameraPhotoIsUploadedAsA480SquareAndAFailedUploadKeepsIt) {
   ASSERT_TRUE(sheets.back()->pressButton(0));
   ASSERT_TRUE(screen->imagePicker());
   EXPECT_EQ(screen->imagePicker()->sourceType(), ui::ImagePickerSourceType::Camera);
-  // The fake camera's picture is portrait (640 x 960).
-  ASSERT_TRUE(screen->imagePicker()->takePicture());
+  EXPECT_FALSE(screen->imagePicker()->showsCameraControls());
+  EXPECT_FALSE(screen->imagePicker()->allowsEditing());
+  // The fake camera's picture is portrait (640 x 960); the overlay's shutter takes it.
+  auto overlay = std::dynamic_pointer_cast<QMCustomCameraView>(screen->imagePicker()->cameraOverlayView());
+  ASSERT_TRUE(overlay);
+  overlay->drawRect(overlay->bounds());
+  auto shutter = control(*overlay, "拍摄");
+  ASSERT_TRUE(shutter);
+  shutter->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+  EXPECT_FALSE(shutter->isEnabled());
   waitFor([&] { return screen->pictureData().has_value(); });
   EXPECT_EQ(screen->postSecretInfo()->colorID(), 0);
 
@@ -231,6 +249,34 @@ TEST_F(ComposeTest, ASquareReachingPastThePictureKeepsOnlyWhatIsInside) {
   auto library = QMPostSecretViewController::squarePicture(square, false, 320);
   ASSERT_TRUE(library);
   EXPECT_EQ(library->size(), (gfx::Size{480, 480}));
+}
+
+TEST_F(ComposeTest, TheCameraOverlayCyclesTheFlashSwitchesCamerasAndCloses) {
+  auto screen = open();
+  screen->actionSheetClickedButtonAtIndex(*std::make_shared<ui::ActionSheet>(), 0);
+  auto picker = screen->imagePicker();
+  ASSERT_TRUE(picker);
+  auto overlay = std::dynamic_pointer_cast<QMCustomCameraView>(picker->cameraOverlayView());
+  ASSERT_TRUE(overlay);
+  overlay->drawRect(overlay->bounds());
+  // A clear window as wide as the screen between the bars.
+  EXPECT_EQ(overlay->subviews().front()->frame(), (gfx::Rect{{0, 0}, {320, 64}}));
+  EXPECT_EQ(overlay->subviews().back()->frame(), (gfx::Rect{{0, 384}, {320, 184}}));
+
+  using Mode = ui::ImagePickerCameraFlashMode;
+  for (Mode next : {Mode::On, Mode::Off, Mode::Auto}) {
+    control(*overlay, "闪光灯")->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+    EXPECT_EQ(picker->cameraFlashMode(), next);
+  }
+  control(*overlay, "切换镜头")->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+  EXPECT_EQ(picker->cameraDevice(), ui::ImagePickerCameraDevice::Front);
+  control(*overlay, "切换镜头")->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+  EXPECT_EQ(picker->cameraDevice(), ui::ImagePickerCameraDevice::Rear);
+
+  control(*overlay, "关闭相机")->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+  clock_->advance(1);
+  EXPECT_EQ(screen->presentedViewController(), nullptr);
+  EXPECT_FALSE(screen->pictureData());
 }
 
 TEST_F(ComposeTest, ASuccessfulPostTellsTheFeedsAndDismissesLater) {

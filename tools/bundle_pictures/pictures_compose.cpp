@@ -56,6 +56,35 @@ std::vector<Picture> composePictures() {
                         }
                         c.fillRect({{8, 17}, {12, 2}});
                       }});
+  // The camera overlay's controls, white on its black bars.
+  pictures.push_back({"close.png", {30, 30}, [](gfx::Context& c, gfx::Size s) { cross(c, s, 8, 2); }});
+  pictures.push_back({"flash.png", {30, 30}, [](gfx::Context& c, gfx::Size) {
+                        gfx::Path bolt;
+                        bolt.moveTo({17, 3});
+                        bolt.lineTo({8, 17});
+                        bolt.lineTo({14, 17});
+                        bolt.lineTo({12, 27});
+                        bolt.lineTo({22, 12});
+                        bolt.lineTo({16, 12});
+                        bolt.closeSubpath();
+                        c.setFillColor(kWhite);
+                        c.fillPath(bolt);
+                      }});
+  pictures.push_back({"rotation.png", {30, 30}, [](gfx::Context& c, gfx::Size) {
+                        // A camera body with a turning arrow.
+                        c.setStrokeColor(kWhite);
+                        c.setLineWidth(1.8);
+                        c.strokePath(gfx::Path::roundedRect({{3, 8}, {24, 17}}, 3));
+                        c.strokePath(gfx::Path::ellipseInRect({{10, 11}, {10, 10}}));
+                        c.fillRect({{11, 5}, {8, 3}});
+                      }});
+  pictures.push_back({"take_photo.png", {69, 70}, [](gfx::Context& c, gfx::Size s) {
+                        c.setFillColor(kWhite);
+                        c.fillEllipseInRect({{2, 2.5}, {s.width - 4, s.width - 4}});
+                        c.setStrokeColor(hex(0x222222));
+                        c.setLineWidth(2.5);
+                        c.strokePath(gfx::Path::ellipseInRect({{7, 7.5}, {s.width - 14, s.width - 14}}));
+                      }});
   return pictures;
 }
 
