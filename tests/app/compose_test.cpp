@@ -46,11 +46,11 @@ class ComposeTest : public LaunchTest {
   static ui::BarButtonItem& publishButton(QMPostSecretViewController& screen) {
     return *screen.navigationItem()->rightBarButtonItem();
   }
-  // Publishes and waits for the loading indicator to go.
+  // Publishes and waits for the toast that every outcome but an expired login ends in (the
+  // server keeps the secret before its reply reaches the screen, so that is no sign of the end).
   void publish(QMPostSecretViewController& screen) {
-    const size_t before = server().secrets().size();
     screen.publishAction();
-    waitFor([&] { return toasts().size() > 0 || server().secrets().size() > before; });
+    waitFor([&] { return !toasts().empty(); });
     settle();
   }
   static std::string letters(size_t count) { return std::string(count, 'a'); }
@@ -287,6 +287,7 @@ TEST_F(ComposeTest, ASuccessfulPostTellsTheFeedsAndDismissesLater) {
   text(*screen).setText("the post goes through");
   publish(*screen);
   ns::NotificationCenter::defaultCenter().removeObserver(id);
+  ASSERT_FALSE(toasts().empty());
   EXPECT_EQ(toasts().front(), QMPostSecretViewController::kPosted);
   EXPECT_GE(reloads, 1);
   EXPECT_FALSE(publishButton(*screen).isEnabled());
