@@ -83,6 +83,32 @@ TEST_F(ComposeTest, TheStartBackgroundAndItsTickAgree) {
   }
 }
 
+TEST_F(ComposeTest, TheBackgroundButtonSwapsKeyboardAndPickerUnderTheToolBar) {
+  auto screen = open();
+  auto& button = *screen->switchBackgroundButton();
+  auto picker = screen->colorChosenView();
+  ASSERT_TRUE(text(*screen).isFirstResponder());
+  clock_->advance(1);
+  // The keyboard (216 high) takes the area under the tool bar.
+  EXPECT_EQ(screen->middleView()->frame().origin.y, 568 - 216 - 44);
+  EXPECT_EQ(screen->contentScrollView()->frame().size.height, 568 - 64 - 216 - 44);
+
+  screen->chooseColorAction(button);
+  clock_->advance(1);
+  EXPECT_FALSE(text(*screen).isFirstResponder());
+  EXPECT_EQ(picker->frame().origin.y, 568 - 216);
+  EXPECT_EQ(screen->middleView()->frame().origin.y, 568 - 216 - 44);
+  EXPECT_EQ(button.imageForState(ui::UIControlStateNormal)->name(), "keyboard.png");
+
+  screen->chooseColorAction(button);
+  clock_->advance(1);
+  EXPECT_TRUE(text(*screen).isFirstResponder());
+  EXPECT_EQ(picker->frame().origin.y, 568);
+  EXPECT_EQ(screen->middleView()->frame().origin.y, 568 - 216 - 44);
+  EXPECT_EQ(button.imageForState(ui::UIControlStateNormal)->name(), "background_icon.png");
+  EXPECT_TRUE(screen->isShowKeyboardOrView());
+}
+
 TEST_F(ComposeTest, TheTypingRulesHoldTheTextToItsLimits) {
   auto screen = open();
   PHTextView& view = text(*screen);
