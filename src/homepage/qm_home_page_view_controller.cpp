@@ -86,6 +86,8 @@ void QMHomePageViewController::buildBarItems() {
       gfx::Image::imageNamed("post_secret_btn_icon.png"), ui::BarButtonItem::Style::Plain,
       [weak](ui::BarButtonItem&) { if (auto me = weak.lock()) me->writeAction(); });
   right->setTintColor(gfx::Color::whiteColor());
+  // A picture item is otherwise known to no one who looks for it by name (scripts, outlines).
+  right->setAccessibilityLabel("写秘密");
   navigationItem()->setRightBarButtonItem(right);
   if (auto navigation = navigationController())
     navigation->navigationBar()->setBackgroundImage(QMStyle::stretchImageNamed("navigationbar_background.png"),

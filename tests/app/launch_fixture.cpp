@@ -57,7 +57,8 @@ void collectSheets(const std::shared_ptr<ui::ViewController>& controller,
 
 }  // namespace
 
-LaunchTest::LaunchTest() : pasteboards_(ns::paths::makeTemporaryDirectory("launch-pasteboards")) {
+LaunchTest::LaunchTest(size_t storageHosts)
+    : ServiceTest(storageHosts), pasteboards_(ns::paths::makeTemporaryDirectory("launch-pasteboards")) {
   resetShell();
   ui::Pasteboard::resetForTesting(pasteboards_);
   // The application's own bundle: its nibs and property lists.

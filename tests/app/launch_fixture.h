@@ -19,7 +19,8 @@ namespace qmtest {
 
 class LaunchTest : public ServiceTest {
  protected:
-  LaunchTest();
+  // storageHosts: how many picture-storage hosts the operator's server stands for.
+  explicit LaunchTest(size_t storageHosts = 0);
   ~LaunchTest() override;
 
   // Stores a sign-in token and the user id the operator's server knows the caller by.

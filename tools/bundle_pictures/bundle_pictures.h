@@ -25,6 +25,8 @@ std::vector<Picture> feedPictures();
 std::vector<Picture> accountPictures();
 // The secret card's action panel.
 std::vector<Picture> cardPictures();
+// The compose screen's pictures.
+std::vector<Picture> composePictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
