@@ -31,13 +31,7 @@ std::vector<Picture> composePictures() {
                           c.restoreGState();
                         }});
   }
-  pictures.push_back({"check.png", {25, 25}, [](gfx::Context& c, gfx::Size s) {
-                        c.setFillColor(hex(0x3BB36B));
-                        c.fillEllipseInRect({{0, 0}, s});
-                        strokeLine(c, {6.5, 13}, {10.5, 17}, 2.4, kWhite);
-                        strokeLine(c, {10.5, 17}, {18.5, 8.5}, 2.4, kWhite);
-                      }});
-  pictures.push_back({"cancel_button.png", {22, 22}, [](gfx::Context& c, gfx::Size s) { cross(c, s, 4, 2); }});
+  // "check.png" and "cancel_button.png" are the account screens' pictures: one picture a name.
   pictures.push_back({"background_icon.png", {28, 28}, [](gfx::Context& c, gfx::Size) {
                         // Four colour swatches.
                         const unsigned colours[] = {0xE8615A, 0xF2B646, 0x4FA3E0, 0x5CC08A};
