@@ -466,4 +466,22 @@ std::string hexString(const Data& data) {
   return out;
 }
 
+std::string platformClassName(const Value& value, std::string_view nilName) {
+  switch (value.kind()) {
+    case Value::Kind::Nil: return std::string(nilName);
+    case Value::Kind::Null: return "NSNull";
+    case Value::Kind::Bool:
+    case Value::Kind::Int:
+    case Value::Kind::UInt:
+    case Value::Kind::Double: return "NSNumber";
+    case Value::Kind::String: return "NSString";
+    case Value::Kind::Data: return "NSData";
+    case Value::Kind::Date: return "NSDate";
+    case Value::Kind::Array: return "NSArray";
+    case Value::Kind::Dictionary: return "NSDictionary";
+    case Value::Kind::Object: return (*value.asObject())->className();
+  }
+  return std::string(nilName);
+}
+
 }  // namespace ns

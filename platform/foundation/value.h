@@ -268,6 +268,10 @@ class Dictionary {
 // The kind's name ("nil", "int", "dictionary", ...), for messages.
 const char* kindName(Value::Kind kind);
 
+// The platform class a value stands for, as the platform's messages name it ("NSNumber",
+// "NSString", an object's class name...); `nilName` for nil, which each caller spells its own way.
+std::string platformClassName(const Value& value, std::string_view nilName);
+
 }  // namespace ns
 
 template <>

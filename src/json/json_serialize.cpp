@@ -14,21 +14,7 @@
 namespace jc {
 
 std::string className(const ns::Value& value) {
-  switch (value.kind()) {
-    case ns::Value::Kind::Nil: return "NULL";
-    case ns::Value::Kind::Null: return "NSNull";
-    case ns::Value::Kind::Bool:
-    case ns::Value::Kind::Int:
-    case ns::Value::Kind::UInt:
-    case ns::Value::Kind::Double: return "NSNumber";
-    case ns::Value::Kind::String: return "NSString";
-    case ns::Value::Kind::Data: return "NSData";
-    case ns::Value::Kind::Date: return "NSDate";
-    case ns::Value::Kind::Array: return "NSArray";
-    case ns::Value::Kind::Dictionary: return "NSDictionary";
-    case ns::Value::Kind::Object: return (*value.asObject())->className();
-  }
-  return "NULL";
+  return ns::platformClassName(value, "NULL");
 }
 
 namespace {

@@ -57,25 +57,10 @@ std::shared_ptr<RezidarDataMgr> RezidarDataMgr::getInstance() {
 void RezidarDataMgr::resetForTesting() { shared().reset(); }
 
 std::string RezidarDataMgr::classNameOf(const ns::Value& value) {
-  switch (value.kind()) {
-    case ns::Value::Kind::Nil: return "";
-    case ns::Value::Kind::Null: return "NSNull";
-    case ns::Value::Kind::Bool:
-    case ns::Value::Kind::Int:
-    case ns::Value::Kind::UInt:
-    case ns::Value::Kind::Double: return "NSNumber";
-    case ns::Value::Kind::String: return "NSString";
-    case ns::Value::Kind::Data: return "NSData";
-    case ns::Value::Kind::Date: return "NSDate";
-    case ns::Value::Kind::Array: return "NSArray";
-    case ns::Value::Kind::Dictionary: return "NSDictionary";
-    case ns::Value::Kind::Object: {
-      std::string name = (*value.asObject())->className();
-      name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
-      return name;
-    }
-  }
-  return "";
+  std::string name = ns::platformClassName(value, "");
+  // A key's class part ends at its last "_", so registered names are used without theirs.
+  if (value.kind() == ns::Value::Kind::Object) name.erase(std::remove(name.begin(), name.end(), '_'), name.end());
+  return name;
 }
 
 std::optional<std::string> RezidarDataMgr::classPartOf(const std::string& key) {

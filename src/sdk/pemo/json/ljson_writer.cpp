@@ -16,21 +16,7 @@ constexpr const char* kProxySelector = "proxyForJson";
 
 // The platform class a value stands for, as the codec's messages name it.
 std::string className(const ns::Value& value) {
-  switch (value.kind()) {
-    case ns::Value::Kind::Nil: return "(null)";
-    case ns::Value::Kind::Null: return "NSNull";
-    case ns::Value::Kind::Bool:
-    case ns::Value::Kind::Int:
-    case ns::Value::Kind::UInt:
-    case ns::Value::Kind::Double: return "NSNumber";
-    case ns::Value::Kind::String: return "NSString";
-    case ns::Value::Kind::Data: return "NSData";
-    case ns::Value::Kind::Date: return "NSDate";
-    case ns::Value::Kind::Array: return "NSArray";
-    case ns::Value::Kind::Dictionary: return "NSDictionary";
-    case ns::Value::Kind::Object: return (*value.asObject())->className();
-  }
-  return "(null)";
+  return ns::platformClassName(value, "(null)");
 }
 
 bool needsEscape(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
