@@ -11,6 +11,7 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/homepage/contacts/qm_at_ta_opener.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/uikit/grv_image_view.h"
 #include "src/uikit/lk_burst_button.h"
@@ -134,6 +135,8 @@ void QMHomePageCell::awakeFromNib() {
   }
   if (operationButton_) operationButton_->setImage(gfx::Image::imageNamed("more_icon.png"), ui::UIControlStateNormal);
   if (commentButton_) commentButton_->setImage(gfx::Image::imageNamed("comment_icon.png"), ui::UIControlStateNormal);
+  if (auto burst = std::dynamic_pointer_cast<LKBurstButton>(likeButton_))
+    burst->setParticleImage(gfx::Image::imageNamed(kLikeParticleImage));
 
   std::weak_ptr<QMHomePageCell> weak = std::static_pointer_cast<QMHomePageCell>(shared_from_this());
   if (operationButton_)
@@ -296,7 +299,17 @@ void QMHomePageCell::showSNSShareView() {
 }
 
 void QMHomePageCell::showContactPickerView() {
-  // The "@TA" picker comes with the contact picker's own work.
+  auto secret = secretInfo();
+  if (!secret) return;
+  QMAtTAOpener::showContactPicker(std::shared_ptr<ui::AlertViewDelegate>(shared_from_this(), this),
+                                  homePageController(), secret->secretID(), secret->content().value_or(""));
+}
+
+void QMHomePageCell::alertViewClickedButtonAtIndex(ui::AlertView&, int64_t buttonIndex) {
+  if (buttonIndex != QMAtTAOpener::kContinueButtonIndex) return;
+  auto secret = secretInfo();
+  if (!secret) return;
+  QMAtTAOpener::presentContactPicker(homePageController(), secret->secretID(), secret->content().value_or(""));
 }
 
 void QMHomePageCell::removeSecret() {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizers.h"
 #include "platform/ui/image_view.h"
@@ -47,12 +48,14 @@ class QMSecretCardList {
   virtual void deleteSecretWithIndexPath(const ui::IndexPath& indexPath) = 0;
 };
 
-class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelegate {
+class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelegate, public ui::AlertViewDelegate {
   NS_DECLARE_CLASS(QMHomePageCell)
  public:
   static constexpr const char* kReuseIdentifier = "QMHomePageCellIdeitfity";
   static constexpr const char* kNibName = "QMHomePageCell";
   static constexpr double kCardHeight = 370;
+  // The sparks of the like button's burst.
+  static constexpr const char* kLikeParticleImage = "like_particle.png";
   // The nib's tags of the card's parts.
   enum Tag : int64_t {
     kBackgroundImageTag = 1,
@@ -105,6 +108,8 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
 
   void moreFunctionViewWillDismiss(QMMoreFunctionView& view) override;
   void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) override;
+  // The "@Ta" explanation's button: on to the picker.
+  void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) override;
 
   // --- The panel's actions
   void showSNSShareView();
