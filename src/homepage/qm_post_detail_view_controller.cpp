@@ -12,6 +12,7 @@
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/homepage/contacts/qm_at_ta_opener.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
@@ -194,6 +195,7 @@ void QMPostDetailViewController::buildTableHeaderBar() {
                                           "赞", [weak] {
                                             if (auto me = weak.lock()) me->favorPost();
                                           });
+  likeButton_->setParticleImage(gfx::Image::imageNamed(QMHomePageCell::kLikeParticleImage));
   operationButton_ = makeButton({270, 0, 50, 50}, "more_icon.png", "更多", [weak] {
     if (auto me = weak.lock()) me->operationAction();
   });
@@ -494,10 +496,16 @@ void QMPostDetailViewController::showSNSShareView() {
   if (auto navigation = navigationController()) sheet->showInView(navigation->view());
 }
 
-void QMPostDetailViewController::showContactPickerView() {}
+void QMPostDetailViewController::showContactPickerView() {
+  // Later uses go straight to the picker, presented by the sheet.
+  QMAtTAOpener::showContactPicker(std::shared_ptr<ui::AlertViewDelegate>(self(), this), self(),
+                                  secretInfo_->secretID(), secretInfo_->content().value_or(""));
+}
 
 void QMPostDetailViewController::alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) {
-  if (alertView.tag() == kLoginExpiredTag || buttonIndex != 0) return;
+  if (alertView.tag() == kLoginExpiredTag || buttonIndex != QMAtTAOpener::kContinueButtonIndex) return;
+  // After the first explanation the opener presents the picker.
+  QMAtTAOpener::presentContactPicker(homeController(), secretInfo_->secretID(), secretInfo_->content().value_or(""));
 }
 
 void QMPostDetailViewController::removeSecret() {

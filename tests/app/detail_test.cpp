@@ -12,8 +12,10 @@
 #include "platform/ui/screen.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/homepage/contacts/qm_contacts_list_view_controller.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
 #include "src/postsecret/qm_sns_view.h"
+#include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/uikit/bs_bottom_sheet.h"
 #include "tests/app/launch_fixture.h"
@@ -404,6 +406,62 @@ TEST_F(DetailTest, ReportSaysSoAtOnceAndSendsTheSecretAndItsAuthor) {
   EXPECT_EQ(report->tbe_iType(), 0);
   EXPECT_EQ(report->tbe_lSId(), 1234);
   EXPECT_EQ(report->tbe_lReportedId(), kAuthor);
+}
+
+// The picker controller presents, in its navigation controller, or none.
+std::shared_ptr<QMContactsListViewController> presentedPicker(const std::shared_ptr<ui::ViewController>& controller) {
+  auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(controller->presentedViewController());
+  return navigation ? std::dynamic_pointer_cast<QMContactsListViewController>(navigation->topViewController()) : nullptr;
+}
+
+TEST_F(DetailTest, AtTaExplainsItselfOnceAndTheOpenerPresentsThePickerThenTheSheetDoes) {
+  fillAddressBook(dev::AuthorizationStatus::Authorized, 2);
+  // The sheet lies over one screen and was opened for another, so who presents shows.
+  auto beneath = std::make_shared<RecordingOpener>();
+  auto opener = std::make_shared<RecordingOpener>();
+  auto info = secret(0);
+  auto sheet = std::make_shared<QMPostDetailViewController>(QMPostDetailViewController::kNibName, info, std::nullopt);
+  sheet->setHomeController(opener);
+  BSBottomSheet::presentSheetViewController(beneath, sheet);
+  finishAnimations();
+
+  choose(*sheet, QMMoreFunctionView::kAtTA);
+  auto tip = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->title(), "@Ta功能");
+  EXPECT_EQ(tip->message(), "让你以匿名的方式，提醒通讯录好友查看该条秘密，被@的好友会收到一条提醒，但不知道具体是谁提醒的。");
+  EXPECT_EQ(tip->buttonTitleAtIndex(0), "知道了");
+  EXPECT_TRUE(QMDatabaseOperator::defaultOperator()->objectForKey(kAtTATipKey).boolValue());
+  EXPECT_FALSE(presentedPicker(opener));
+  // The login alert's button leads nowhere.
+  ui::AlertView expired("登录失效", "登录状态已经失效，请重新登录。", nullptr, "知道了");
+  expired.setTag(QMPostDetailViewController::kLoginExpiredTag);
+  sheet->alertViewClickedButtonAtIndex(expired, 0);
+  EXPECT_FALSE(presentedPicker(opener));
+
+  tip->pressButton(0);
+  finishAnimations();
+  auto picker = presentedPicker(opener);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->secretID(), 1234);
+  EXPECT_EQ(picker->secretContent(), "一个秘密");
+  EXPECT_FALSE(presentedPicker(beneath));
+
+  const size_t alerts = ui::AlertView::visibleAlertViews().size();
+  choose(*sheet, QMMoreFunctionView::kAtTA);
+  finishAnimations();
+  EXPECT_EQ(ui::AlertView::visibleAlertViews().size(), alerts);
+  EXPECT_TRUE(presentedPicker(beneath));
+
+  // Refused access says so and opens nothing.
+  beneath->presentedViewController()->dismissViewControllerAnimated(false);
+  fillAddressBook(dev::AuthorizationStatus::Denied, 0);
+  choose(*sheet, QMMoreFunctionView::kAtTA);
+  finishAnimations();
+  auto refused = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->title(), "访问通讯录失败");
+  EXPECT_FALSE(presentedPicker(beneath));
 }
 
 TEST_F(DetailTest, DeleteFromAFeedsSheetHandsTheFeedItsRow) {
