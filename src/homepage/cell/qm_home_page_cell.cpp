@@ -91,6 +91,24 @@ QMHomePageCell::Relation QMHomePageCell::relationOf(const QMSecretInfo& secret) 
   }
 }
 
+void QMHomePageCell::showSecretPicture(const std::shared_ptr<ui::ImageView>& view, const QMSecretInfo& secret) {
+  const int32_t colorID = secret.colorID();
+  if (colorID >= 1 && colorID <= 15) {
+    view->setImage(gfx::Image::imageNamed("l" + std::to_string(colorID) + ".jpg"));
+    return;
+  }
+  GRVImageView::setPlaceHolderImage(view, gfx::Image::imageNamed("l1.jpg"));
+  view->setImage(gfx::Image::imageNamed("l1.jpg"));
+  GRVImageView::loadImageWithURLString(view, secret.pictureURL().value_or(""), nullptr,
+                                       [](const std::shared_ptr<ui::ImageView>& shown, const gfx::ImagePtr& image) {
+                                         if (!image) return;
+                                         shown->setAlpha(0);
+                                         shown->setImage(image);
+                                         ui::View::animateWithDuration(kPictureFadeDuration,
+                                                                       [shown] { shown->setAlpha(1); });
+                                       });
+}
+
 template <class T>
 std::shared_ptr<T> QMHomePageCell::part(Tag tag) const {
   return std::dynamic_pointer_cast<T>(const_cast<QMHomePageCell*>(this)->contentView()->viewWithTag(tag));
@@ -152,8 +170,7 @@ std::shared_ptr<QMMoreFunctionView> QMHomePageCell::openPanel() {
   return std::dynamic_pointer_cast<QMMoreFunctionView>(contentView()->viewWithTag(kMoreFunctionViewTag));
 }
 
-QMSecretCardList* QMHomePageCell::secretList() const {
-  auto list = homePageController();
+QMSecretCardList* QMHomePageCell::secretListOf(const std::shared_ptr<ui::ViewController>& list) {
   if (!list) return nullptr;
   const bool known = std::any_of(std::begin(kSecretLists), std::end(kSecretLists),
                                  [&](const char* name) { return list->className() == name; });
@@ -346,23 +363,7 @@ void QMHomePageCell::fillWithSecret(const std::shared_ptr<QMSecretInfo>& secret,
   if (relationImageView_)
     relationImageView_->setImage(relation.icon.empty() ? nullptr : gfx::Image::imageNamed(relation.icon));
 
-  if (backgroundImageView_) {
-    const int32_t colorID = secret->colorID();
-    if (colorID >= 1 && colorID <= 15) {
-      backgroundImageView_->setImage(gfx::Image::imageNamed("l" + std::to_string(colorID) + ".jpg"));
-    } else {
-      GRVImageView::setPlaceHolderImage(backgroundImageView_, gfx::Image::imageNamed("l1.jpg"));
-      backgroundImageView_->setImage(gfx::Image::imageNamed("l1.jpg"));
-      GRVImageView::loadImageWithURLString(
-          backgroundImageView_, secret->pictureURL().value_or(""), nullptr,
-          [](const std::shared_ptr<ui::ImageView>& view, const gfx::ImagePtr& image) {
-            if (!image) return;
-            view->setAlpha(0);
-            view->setImage(image);
-            ui::View::animateWithDuration(kPictureFadeDuration, [view] { view->setAlpha(1); });
-          });
-    }
-  }
+  if (backgroundImageView_) showSecretPicture(backgroundImageView_, *secret);
 
   indexPath_ = indexPath;
   imageID_ = secret->colorID();

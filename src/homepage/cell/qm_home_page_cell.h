@@ -84,6 +84,11 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
     std::string icon;
   };
   static Relation relationOf(const QMSecretInfo& secret);
+  // Shows the secret's picture in view: a built-in background by its colorID (1 to 15), else the
+  // photo at pictureURL, faded in over the placeholder "l1.jpg" once it has loaded.
+  static void showSecretPicture(const std::shared_ptr<ui::ImageView>& view, const QMSecretInfo& secret);
+  // controller as a list that opens and removes secrets: only the lists that show secrets are.
+  static QMSecretCardList* secretListOf(const std::shared_ptr<ui::ViewController>& controller);
 
   // Fills the card from secret, for the list at indexPath.
   void fillWithSecret(const std::shared_ptr<QMSecretInfo>& secret, const ui::IndexPath& indexPath,
@@ -143,8 +148,7 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
   template <class T>
   std::shared_ptr<T> part(Tag tag) const;
   void layoutBand();
-  // The list, when it is one of the lists that open and remove secrets.
-  QMSecretCardList* secretList() const;
+  QMSecretCardList* secretList() const { return secretListOf(homePageController()); }
   std::shared_ptr<QMMoreFunctionView> openPanel();
   // The text, band and gradient that fade while the panel is open.
   std::vector<ui::ViewPtr> fadingParts() const;
