@@ -30,6 +30,8 @@ std::vector<Picture> cardPictures();
 std::vector<Picture> composePictures();
 // The detail sheet's and its comment thread's pictures.
 std::vector<Picture> detailPictures();
+// The settings pages' pictures.
+std::vector<Picture> settingPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);

@@ -28,10 +28,6 @@
 #include "src/homepage/cell/qm_more_function_view.h"
 #include "src/uikit/st_label.h"
 
-// A nib lays a cell's parts on the cell itself; the cells of this folder move them into the
-// content view when they wake.
-void moveNibPartsIntoContentView(ui::TableViewCell& cell);
-
 // The darkening gradient over the card's picture.
 class QMBackgroundChangeView : public ui::View {
   NS_DECLARE_CLASS(QMBackgroundChangeView)
