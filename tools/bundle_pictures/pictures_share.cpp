@@ -62,7 +62,7 @@ std::vector<Picture> sharePictures() {
                         for (int i = 0; i < 6; ++i) {
                           gfx::Path blade;
                           blade.moveTo(centre);
-                          blade.addArc(centre, 22, i * M_PI / 3, (i + 1) * M_PI / 3, false);
+                          blade.addArc(centre, 22, i * M_PI / 3, (i + 1) * M_PI / 3, true);
                           blade.closeSubpath();
                           c.setFillColor(hex(blades[i]));
                           c.fillPath(blade);
