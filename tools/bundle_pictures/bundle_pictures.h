@@ -27,6 +27,8 @@ std::vector<Picture> accountPictures();
 std::vector<Picture> cardPictures();
 // The compose screen's pictures.
 std::vector<Picture> composePictures();
+// The contact choosers' and the invitations' pictures.
+std::vector<Picture> contactPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);

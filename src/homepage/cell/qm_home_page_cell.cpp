@@ -42,16 +42,6 @@ constexpr const char* kSecretLists[] = {"QMAllSecretTableViewController", "QMFri
 
 }  // namespace
 
-void moveNibPartsIntoContentView(ui::TableViewCell& cell) {
-  auto content = cell.contentView();
-  const std::vector<ui::ViewPtr> laid = cell.subviews();
-  for (const auto& view : laid) {
-    if (view == content) continue;
-    view->removeFromSuperview();
-    content->addSubview(view);
-  }
-}
-
 void QMBackgroundChangeView::drawRect(const gfx::Rect&) {
   gfx::Context* context = gfx::currentContext();
   if (!context) return;

@@ -26,11 +26,8 @@
 #include "platform/ui/view_controller.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/homepage/cell/qm_more_function_view.h"
+#include "src/uikit/qm_nib_cell.h"
 #include "src/uikit/st_label.h"
-
-// A nib lays a cell's parts on the cell itself; the cells of this folder move them into the
-// content view when they wake.
-void moveNibPartsIntoContentView(ui::TableViewCell& cell);
 
 // The darkening gradient over the card's picture.
 class QMBackgroundChangeView : public ui::View {
