@@ -53,6 +53,26 @@ std::vector<Picture> contactPictures() {
                         c.fillEllipseInRect({{s.width / 2 - 16, 28}, {32, 32}});
                         fillRoundedRect(c, {{s.width / 2 - 30, 70}, {60, 22}}, 11, hex(0xc3c7cf));
                       }});
+  pictures.push_back({"invite_intro.png", {320, 230}, [](gfx::Context& c, gfx::Size s) {
+                        // An envelope flying out of a phone to three friends.
+                        c.setFillColor(hex(0xedeef2));
+                        c.fillRect({{0, 0}, s});
+                        fillRoundedRect(c, {{40, 50}, {80, 140}}, 12, hex(0x5a6270));
+                        fillRoundedRect(c, {{47, 64}, {66, 108}}, 4, hex(0xffffff));
+                        fillRoundedRect(c, {{150, 95}, {70, 46}}, 4, hex(kGreen));
+                        c.setStrokeColor(gfx::Color::whiteColor());
+                        c.setLineWidth(2);
+                        gfx::Path flap;
+                        flap.moveTo({152, 97});
+                        flap.lineTo({185, 122});
+                        flap.lineTo({218, 97});
+                        c.strokePath(flap);
+                        for (int i = 0; i < 3; ++i) {
+                          const double y = 50 + i * 55;
+                          c.setFillColor(hex(0xc3c7cf));
+                          c.fillEllipseInRect({{250, y}, {36, 36}});
+                        }
+                      }});
   return pictures;
 }
 
