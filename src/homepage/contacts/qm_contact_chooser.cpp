@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/ui/font.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_global.h"
@@ -16,6 +17,7 @@ namespace {
 
 constexpr double kButtonCornerRadius = 5;
 constexpr double kSearchBarHeight = 44;
+constexpr double kHeaderHeight = 22;
 
 }  // namespace
 
@@ -75,6 +77,30 @@ void QMContactChooser::setUpChooser(const std::string& confirmTitle, gfx::Size c
 void QMContactChooser::loadContacts(bool withNew) {
   auto contacts = QMGlobal::shareInstance()->getContactsList();
   sections_ = QMContactSections(contacts.value_or(std::vector<Contact>{}), withNew);
+}
+
+void QMContactChooser::viewDidAppear(bool) {
+  if (appeared_) return;
+  appeared_ = true;
+  // The list starts at its top, the search bar showing under the navigation bar.
+  if (auto table = contactsListTableView()) table->setContentOffset({0, -table->contentInset().top});
+}
+
+ui::ViewPtr QMContactChooser::tableViewViewForHeaderInSection(ui::TableView& tableView, int64_t section) {
+  const auto title = tableViewTitleForHeaderInSection(tableView, section);
+  if (!title) return nullptr;
+  auto band = std::make_shared<ui::View>(gfx::Rect{{0, 0}, {tableView.bounds().size.width, kHeaderHeight}});
+  band->setBackgroundColor(GRVColor::colorWithHex("f0f1f4"));
+  auto label = std::make_shared<ui::Label>(gfx::Rect{{14, 0}, {200, kHeaderHeight}});
+  label->setFont(ui::Font::boldSystemFontOfSize(14));
+  label->setTextColor(GRVColor::colorWithHex("8a8f99"));
+  label->setText(*title);
+  band->addSubview(label);
+  return band;
+}
+
+std::optional<double> QMContactChooser::tableViewHeightForHeaderInSection(ui::TableView& tableView, int64_t section) {
+  return tableViewTitleForHeaderInSection(tableView, section) ? std::optional<double>(kHeaderHeight) : std::optional<double>(0);
 }
 
 void QMContactChooser::cancel() { dismissViewControllerAnimated(true); }

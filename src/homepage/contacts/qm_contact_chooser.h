@@ -49,6 +49,8 @@ class QMContactChooser : public ui::ViewController,
   const std::vector<Contact>& chosenArray() const { return chosenArray_; }
   bool isChosen(const Contact& contact) const;
 
+  void viewDidAppear(bool animated) override;
+
   // --- Both tables
   int64_t numberOfSectionsInTableView(ui::TableView& tableView) override;
   int64_t tableViewNumberOfRowsInSection(ui::TableView& tableView, int64_t section) override;
@@ -66,6 +68,9 @@ class QMContactChooser : public ui::ViewController,
                                                                const std::string& searchString) override;
   void searchDisplayControllerWillHideSearchResultsTableView(ui::SearchDisplayController& controller,
                                                              ui::TableView& tableView) override;
+  // A section's header: its title on a light band.
+  ui::ViewPtr tableViewViewForHeaderInSection(ui::TableView& tableView, int64_t section) override;
+  std::optional<double> tableViewHeightForHeaderInSection(ui::TableView& tableView, int64_t section) override;
 
  protected:
   // The bar, the table's footer, index and search bar; confirm is the right button's action.
@@ -88,4 +93,5 @@ class QMContactChooser : public ui::ViewController,
 
   std::shared_ptr<ui::SearchBar> searchBar_;
   std::shared_ptr<ui::SearchDisplayController> searchController_;
+  bool appeared_ = false;
 };

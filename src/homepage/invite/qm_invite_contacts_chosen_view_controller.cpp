@@ -11,6 +11,7 @@ NS_DEFINE_CLASS(QMInviteContactsChosenViewController, QMContactChooser)
 namespace {
 
 constexpr gfx::Size kNextSize{60, 25};
+constexpr double kTitlePadding = 16;
 constexpr const char* kAllTitle = "全选";
 constexpr const char* kNoneTitle = "取消全选";
 
@@ -50,6 +51,10 @@ void QMInviteContactsChosenViewController::showChosenCount() {
   if (!rightButton_) return;
   rightButton_->setTitle("下一步(" + std::to_string(chosenArray_.size()) + ")", ui::UIControlStateNormal);
   rightButton_->sizeToFit();
+  // Room round the title on the green.
+  gfx::Rect frame = rightButton_->frame();
+  frame.size = {frame.size.width + kTitlePadding, kNextSize.height};
+  rightButton_->setFrame(frame);
 }
 
 void QMInviteContactsChosenViewController::choiceDidChange() {
