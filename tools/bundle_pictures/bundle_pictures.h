@@ -36,6 +36,8 @@ std::vector<Picture> detailPictures();
 std::vector<Picture> settingPictures();
 // The share sheet's icons and the application's icon.
 std::vector<Picture> sharePictures();
+// The contact choosers' and the invitations' pictures.
+std::vector<Picture> contactPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
