@@ -29,16 +29,7 @@ std::vector<Picture> contactPictures() {
                         tick.lineTo({16, 7.5});
                         c.strokePath(tick);
                       }});
-  pictures.push_back({"back_icon.png", {22, 22}, [](gfx::Context& c, gfx::Size) {
-                        // A chevron pointing left; the bar tints it.
-                        c.setStrokeColor(gfx::Color::whiteColor());
-                        c.setLineWidth(2.5);
-                        gfx::Path chevron;
-                        chevron.moveTo({14, 3});
-                        chevron.lineTo({6, 11});
-                        chevron.lineTo({14, 19});
-                        c.strokePath(chevron);
-                      }});
+  // "back_icon.png" is the settings pages' own.
   pictures.push_back({"onekey_invite_clock_btn.png", {34, 34}, [](gfx::Context& c, gfx::Size s) {
                         // A dark disc with a white cross, over the card's corner.
                         c.setFillColor(hex(0x333333, 0.85));

@@ -26,7 +26,6 @@
 #include "platform/ui/view_controller.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/homepage/cell/qm_more_function_view.h"
-#include "src/uikit/qm_nib_cell.h"
 #include "src/uikit/st_label.h"
 
 // The darkening gradient over the card's picture.

@@ -33,7 +33,7 @@ std::string QMPostDetailCommentCellTableViewCell::likeText(int64_t count) {
 }
 
 void QMPostDetailCommentCellTableViewCell::awakeFromNib() {
-  moveNibPartsIntoContentView(*this);
+  ui::moveNibPartsIntoContentView(*this);
   auto content = contentView();
   avatarImageView_ = std::dynamic_pointer_cast<ui::ImageView>(content->viewWithTag(kAvatarTag));
   commentContentLabel_ = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kContentTag));

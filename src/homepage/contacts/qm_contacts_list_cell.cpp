@@ -1,7 +1,6 @@
 #include "src/homepage/contacts/qm_contacts_list_cell.h"
 
 #include "platform/ui/nib.h"
-#include "src/uikit/qm_nib_cell.h"
 
 NS_DEFINE_CLASS(QMContactsListCell, ui::TableViewCell)
 
@@ -26,7 +25,7 @@ std::shared_ptr<QMContactsListCell> QMContactsListCell::dequeue(ui::TableView& t
 }
 
 void QMContactsListCell::awakeFromNib() {
-  moveNibPartsIntoContentView(*this);
+  ui::moveNibPartsIntoContentView(*this);
   auto content = contentView();
   nameLabel_ = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kNameTag));
   phoneLabel_ = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kPhoneTag));
