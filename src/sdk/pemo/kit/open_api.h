@@ -119,6 +119,9 @@ class OpenApi : public ns::Object {
 
  private:
   static void rememberPasteboardName(const std::string& name);
+  // The login request saved where the application looks, and the URL naming it opened.
+  static std::string sendLoginCommand(const ns::Value& params, bool general, const char* schemeKey,
+                                      const char* hostKey, const char* tail);
   // The answer URL's common handling; handler stands for the registered facade and the login
   // delegate when given.
   static bool processAnswer(const std::string& url, const std::shared_ptr<RezidarOAuth>& handler);

@@ -201,27 +201,22 @@ ns::Value OpenApi::JS_saveDictionaryByGeneralPastboardWithSchema(const ns::Value
 }
 
 std::string OpenApi::sendCommandToPemoWith(const ns::Value& params) {
-  const ns::Dictionary request = loginRequestFromScript(params, false);
-  if (!present(textIn(params, "appid")) || !present(displayName())) return "false";
-  const bool general = isSupportGeneralPastboard();
-  const std::string appScheme = textIn(params, "appScheme").value_or("");
-  const std::string name =
-      general ? saveDictionaryByGeneralPastboardWithSchema(request, appScheme) : saveDictionary(request, nullptr);
-  const std::string url = textIn(params, "PemoApiScheme").value_or("") + "://" + textIn(params, "PemoHost").value_or("") +
-                          "/" + appScheme + "/" + name + generalFlag(general);
-  return open(url) ? "true" : "false";
+  return sendLoginCommand(params, isSupportGeneralPastboard(), "PemoApiScheme", "PemoHost", "");
 }
 
 std::string OpenApi::sendCommandToREdovWith(const ns::Value& params) {
+  return sendLoginCommand(params, isREdovSupportGeneralPastboard(), "REdovApiScheme", "REdovHost", "/0");
+}
+
+std::string OpenApi::sendLoginCommand(const ns::Value& params, bool general, const char* schemeKey,
+                                      const char* hostKey, const char* tail) {
   const ns::Dictionary request = loginRequestFromScript(params, false);
   if (!present(textIn(params, "appid")) || !present(displayName())) return "false";
-  const bool general = isREdovSupportGeneralPastboard();
   const std::string appScheme = textIn(params, "appScheme").value_or("");
   const std::string name =
       general ? saveDictionaryByGeneralPastboardWithSchema(request, appScheme) : saveDictionary(request, nullptr);
-  const std::string url = textIn(params, "REdovApiScheme").value_or("") + "://" +
-                          textIn(params, "REdovHost").value_or("") + "/" + appScheme + "/" + name + "/0" +
-                          generalFlag(general);
+  const std::string url = textIn(params, schemeKey).value_or("") + "://" + textIn(params, hostKey).value_or("") + "/" +
+                          appScheme + "/" + name + tail + generalFlag(general);
   return open(url) ? "true" : "false";
 }
 
