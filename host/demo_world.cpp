@@ -122,6 +122,8 @@ DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& picture
   server.setGuides(guides);
   // Friends' secrets the reader cannot see yet: the feed says how many.
   server.setLockCount(4);
+  // A newer version than the client's 110, which the side menu's dot and the settings tell of.
+  server.formAPI().setNewestVersion({"1.1.1", 111, "ios", "https://download.quillmere.invalid/ios", "2014-08-01"});
   return world;
 }
 

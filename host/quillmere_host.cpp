@@ -11,7 +11,6 @@
 #include "operator/key/operator_key.h"
 #include "operator/operator_listener.h"
 #include "platform/device/address_book.h"
-#include "platform/device/audio_services.h"
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
@@ -24,26 +23,18 @@
 #include "platform/ui/describe.h"
 #include "platform/ui/find.h"
 #include "platform/ui/gesture_recognizers.h"
-#include "platform/ui/message_compose_view_controller.h"
-#include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
+#include "src/app/app_delegate.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_server_hosts.h"
-#include "src/global/qm_vendor_entry.h"
-#include "src/sdk/analytics/vov_edavu.h"
-#include "src/sdk/kalo/kl_api.h"
-#include "src/sdk/push/cpush.h"
-#include "src/sdk/push/cpush_statistics_manager.h"
-#include "src/sdk/sayo/sayo_sdk.h"
 #include "src/storage/grv_kvdb.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/transport/grv_http_fetcher_service.h"
 #include "src/transport/grv_http_manager.h"
-#include "src/uikit/gl_side_menu.h"
 
 #ifndef QM_HOST_BUNDLE_DIR
 #define QM_HOST_BUNDLE_DIR "src/resources"
@@ -67,7 +58,7 @@ constexpr double kSwipeDistance = 160;
 // The application's state that lives for the whole process, dropped so that the next launch
 // begins as a new process would (the stores are reopened from the home).
 void resetApplicationProcess() {
-  ui::AlertView::resetForTesting();
+  resetApplicationShellForTesting();
   ui::ActionSheet::resetForTesting();
   GRVHTTPManager::resetForTesting();
   GRVKVDB::reset();
@@ -76,17 +67,6 @@ void resetApplicationProcess() {
   ns::RunLoop::resetMainForTesting();
   ns::NotificationCenter::resetDefaultForTesting();
   ui::Responder::resetForTesting();
-  ui::NavigationBar::resetAppearanceForTesting();
-  ui::MessageComposeViewController::resetForTesting();
-  dev::resetSystemSoundsForTesting();
-  GLSideMenu::resetVisibleSidebarForTesting();
-  QMAnalytics::resetForTesting();
-  VovEdavu::resetForTesting();
-  KLApi::resetForTesting();
-  QMPemoEntry::resetForTesting();
-  cpush::CPush::resetForTesting();
-  cpush::CPushStatisticsManager::resetForTesting();
-  SayoSDK::resetForTesting();
 }
 
 bool isIdle() {

@@ -67,6 +67,16 @@ void installBackgroundView(View& owner, ViewPtr& slot, ViewPtr view) {
   }
 }
 
+void moveNibPartsIntoContentView(TableViewCell& cell) {
+  auto content = cell.contentView();
+  const std::vector<ViewPtr> laid = cell.subviews();
+  for (const auto& view : laid) {
+    if (view == content) continue;
+    view->removeFromSuperview();
+    content->addSubview(view);
+  }
+}
+
 void TableViewCell::setBackgroundView(ViewPtr view) { installBackgroundView(*this, backgroundView_, std::move(view)); }
 
 void TableViewCell::setSelectedBackgroundView(ViewPtr view) {

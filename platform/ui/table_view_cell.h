@@ -32,6 +32,11 @@ enum class TableViewCellEditingStyle { None = 0, Delete = 1, Insert = 2 };
 // background views this way.
 void installBackgroundView(View& owner, ViewPtr& slot, ViewPtr view);
 
+class TableViewCell;
+// A nib lays a cell's parts on the cell itself, where the platform's nib puts them in the
+// content view: a nib cell moves them there when it wakes.
+void moveNibPartsIntoContentView(TableViewCell& cell);
+
 class TableViewCell : public View {
   NS_DECLARE_CLASS(TableViewCell)
  public:

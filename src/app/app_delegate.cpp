@@ -4,6 +4,8 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/number_value.h"
+#include "platform/ui/alert_view.h"
+#include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
@@ -15,12 +17,17 @@
 #include "src/homepage/qm_home_page_view_controller.h"
 #include "src/homepage/qm_post_detail_view_controller.h"
 #include "src/sdk/analytics/vov_edavu.h"
+#include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
+#include "src/sdk/push/cpush.h"
+#include "src/sdk/push/cpush_statistics_manager.h"
+#include "src/sdk/sayo/sayo_sdk.h"
 #include "src/sdk/sayo/sy_requests.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/transport/grv_http_manager.h"
 #include "src/uikit/bs_bottom_sheet.h"
+#include "src/uikit/gl_side_menu.h"
 #include "src/uikit/image_qm_style.h"
 
 NS_DEFINE_CLASS(AppDelegate, ui::Responder)
@@ -233,4 +240,19 @@ void AppDelegate::onResp(const std::shared_ptr<ns::Object>& response) {
   } else {
     QMGlobal::shareInstance()->notifyMessage("分享失败");
   }
+}
+
+void resetApplicationShellForTesting() {
+  ui::AlertView::resetForTesting();
+  ui::MessageComposeViewController::resetForTesting();
+  ui::NavigationBar::resetAppearanceForTesting();
+  dev::resetSystemSoundsForTesting();
+  GLSideMenu::resetVisibleSidebarForTesting();
+  QMAnalytics::resetForTesting();
+  VovEdavu::resetForTesting();
+  KLApi::resetForTesting();
+  QMPemoEntry::resetForTesting();
+  cpush::CPush::resetForTesting();
+  cpush::CPushStatisticsManager::resetForTesting();
+  SayoSDK::resetForTesting();
 }

@@ -79,3 +79,8 @@ class AppDelegate : public ui::Responder,
   std::optional<std::string> channelId_;
   std::optional<std::string> userId_;
 };
+
+// Forgets what the shell's screens, SDKs and system stand-ins keep for the whole process (shown
+// alerts, the side menu, analytics, push, the partner SDKs' registrations), so that one process
+// can launch the application again as if it were new: the host between scripts, tests between cases.
+void resetApplicationShellForTesting();

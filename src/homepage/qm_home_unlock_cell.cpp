@@ -30,7 +30,7 @@ QMHomeUnlockCell::QMHomeUnlockCell() : ui::TableViewCell(ui::TableViewCellStyle:
 }
 
 void QMHomeUnlockCell::awakeFromNib() {
-  moveNibPartsIntoContentView(*this);
+  ui::moveNibPartsIntoContentView(*this);
   auto content = contentView();
   middleButton_ = std::dynamic_pointer_cast<ui::Button>(content->viewWithTag(kMiddleButtonTag));
   showLabel_ = std::dynamic_pointer_cast<ui::Label>(content->viewWithTag(kShowLabelTag));
@@ -72,4 +72,4 @@ QMOpenAddressBookCell::QMOpenAddressBookCell()
   registerAwake<QMOpenAddressBookCell>();
 }
 
-void QMOpenAddressBookCell::awakeFromNib() { moveNibPartsIntoContentView(*this); }
+void QMOpenAddressBookCell::awakeFromNib() { ui::moveNibPartsIntoContentView(*this); }

@@ -283,15 +283,17 @@ void QMPostSecretViewController::stopObservingKeyboard(bool willChange, bool wil
 }
 
 void QMPostSecretViewController::keyboardWillChange(const ns::Notification& notification) {
+  const auto end = ui::keyboardFrame(notification.userInfo, ui::UIKeyboardFrameEndUserInfoKey);
+  // The hiding keyboard announces a frame change too. Only a keyboard coming on screen covers the
+  // area and sends the picker away: taking the going keyboard for one would call it straight back
+  // whenever the screen puts it away (a drag, publishing, the photo sheet).
+  if (!end || end->origin.y >= screenHeight()) return;
   if (isShowKeyboardOrView_) {
     stopObservingKeyboard(true, false);
     hiddenColorChosenView();
     if (auto text = contentTextView()) text->becomeFirstResponder();
     observeKeyboard(true, false);
   }
-  const auto end = ui::keyboardFrame(notification.userInfo, ui::UIKeyboardFrameEndUserInfoKey);
-  // The hiding keyboard announces a frame change too; only a keyboard on screen covers the area.
-  if (!end || end->origin.y >= screenHeight()) return;
   isShowKeyboardOrView_ = true;
   previousHeight_ = end->size.height;
   adjustAllViews(end->size);

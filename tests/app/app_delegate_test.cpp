@@ -167,8 +167,12 @@ TEST_F(RemoteNotificationTest, ADetailSheetOnTopIsRefilledInsteadOfStackingASeco
   home()->presentViewController(open, false);
   ASSERT_EQ(QMGlobal::mostTopController(), std::static_pointer_cast<ui::ViewController>(open));
 
+  settle();
+  const size_t loads = server().callsOf("getSecretContent").size();
   application().receiveRemoteNotification(pushWith("2 1024 77 2 杭州"));
-  waitFor([&] { return open->commentListLoads() == 1; });
+  // The delegate's own load, then the sheet's reload of the new secret.
+  waitFor([&] { return server().callsOf("getSecretContent").size() == loads + 2; });
+  EXPECT_EQ(detailRequest()->tbe_lSId(), 1024);
   EXPECT_EQ(open->secretInfo()->secretID(), 1024);
   EXPECT_EQ(open->type(), 2);
   EXPECT_EQ(open->secretInfo()->localCity(), std::optional<std::string>("杭州"));

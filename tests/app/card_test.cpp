@@ -15,8 +15,12 @@
 #include "src/global/qm_server_hosts.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/homepage/contacts/qm_at_ta_opener.h"
+#include "src/homepage/contacts/qm_contacts_list_view_controller.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
 #include "src/postsecret/qm_sns_view.h"
+#include "src/storage/qm_database_operator.h"
+#include "src/storage/qm_store_keys.h"
 #include "src/uikit/lk_burst_button.h"
 #include "src/uikit/st_label.h"
 #include "tests/app/launch_fixture.h"
@@ -309,6 +313,86 @@ TEST_F(CardTest, ShareHandsTheSheetTheSnapshotItsHalfThumbnailAndTheSecret) {
   EXPECT_EQ(sheet->currentController(), feed_);
   EXPECT_EQ(sheet->frame(), ui::Screen::mainScreen()->bounds());
   EXPECT_EQ(eventCount("2250_click_share_btn"), 1u);
+}
+
+// The picker the list presents, in its navigation controller, or none.
+std::shared_ptr<QMContactsListViewController> presentedPicker(const std::shared_ptr<ui::ViewController>& list) {
+  auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(list->presentedViewController());
+  if (!navigation) return nullptr;
+  return std::dynamic_pointer_cast<QMContactsListViewController>(navigation->topViewController());
+}
+
+TEST_F(CardTest, AtTAExplainsItselfOnceThenOpensThePickerForTheSecret) {
+  fillAddressBook(dev::AuthorizationStatus::Authorized, 2);
+  auto cell = firstCardOnScreen();
+  ASSERT_TRUE(cell);
+  auto shown = feed_->secretInfoArray()[0];
+
+  choose(*cell, QMMoreFunctionView::kAtTA);
+  auto tip = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(tip);
+  EXPECT_EQ(tip->title(), "@Ta功能");
+  EXPECT_EQ(tip->message(), "让你以匿名的方式，提醒通讯录好友查看该条秘密，被@的好友会收到一条提醒，但不知道具体是谁提醒的。");
+  ASSERT_EQ(tip->numberOfButtons(), 1);
+  EXPECT_EQ(tip->buttonTitleAtIndex(0), "知道了");
+  // Stored before any answer: the explanation never shows again.
+  EXPECT_TRUE(QMDatabaseOperator::defaultOperator()->objectForKey(kAtTATipKey).boolValue());
+  EXPECT_FALSE(presentedPicker(feed_));
+
+  tip->pressButton(0);
+  finishAnimations();
+  auto picker = presentedPicker(feed_);
+  ASSERT_TRUE(picker);
+  EXPECT_EQ(picker->secretID(), shown->secretID());
+  EXPECT_EQ(picker->secretContent(), shown->content().value_or(""));
+  picker->dismissViewControllerAnimated(false);
+  EXPECT_FALSE(presentedPicker(feed_));
+
+  // Later uses go straight to the picker.
+  const size_t alerts = ui::AlertView::visibleAlertViews().size();
+  choose(*cell, QMMoreFunctionView::kAtTA);
+  finishAnimations();
+  EXPECT_EQ(ui::AlertView::visibleAlertViews().size(), alerts);
+  EXPECT_TRUE(presentedPicker(feed_));
+}
+
+TEST_F(CardTest, AtTAWithoutTheAddressBookSaysSoAndOpensNothing) {
+  // The fixture refuses the address book; the explanation was seen before.
+  QMDatabaseOperator::defaultOperator()->setObjectForever(ns::Value(true), kAtTATipKey);
+  auto list = std::make_shared<QMAllSecretTableViewController>();
+  auto row = secret(0, 0, false);
+  auto cell = card(row, list);
+  ASSERT_TRUE(cell);
+  choose(*cell, QMMoreFunctionView::kAtTA);
+  auto refused = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->title(), "访问通讯录失败");
+  EXPECT_EQ(refused->message(), "@Ta功能需要访问您的通讯录，请前往设置>隐私>通讯录对【Quillmere】进行授权。");
+  ASSERT_EQ(refused->numberOfButtons(), 1);
+  EXPECT_EQ(refused->buttonTitleAtIndex(0), "知道了");
+  EXPECT_FALSE(presentedPicker(list));
+}
+
+TEST_F(CardTest, OnlyTheExplanationsOwnButtonLeadsOnToThePicker) {
+  fillAddressBook(dev::AuthorizationStatus::Authorized, 1);
+  auto list = std::make_shared<QMAllSecretTableViewController>();
+  auto row = secret(0, 0, false);
+  auto cell = card(row, list);
+  ASSERT_TRUE(cell);
+  ui::AlertView other("", "", nullptr, "知道了", {"另一个"});
+  cell->alertViewClickedButtonAtIndex(other, 1);
+  EXPECT_FALSE(presentedPicker(list));
+  cell->alertViewClickedButtonAtIndex(other, 0);
+  EXPECT_TRUE(presentedPicker(list));
+}
+
+TEST_F(CardTest, TheLikeButtonBurstsInSparks) {
+  auto cell = card(secret(0, 0, false), std::make_shared<QMAllSecretTableViewController>());
+  ASSERT_TRUE(cell);
+  auto burst = std::dynamic_pointer_cast<LKBurstButton>(cell->likeButton());
+  ASSERT_TRUE(burst);
+  ASSERT_TRUE(burst->particleImage());
+  EXPECT_EQ(burst->particleImage()->name(), QMHomePageCell::kLikeParticleImage);
 }
 
 TEST_F(CardTest, AListThatShowsNoSecretsGetsNeitherOpenNorRemove) {

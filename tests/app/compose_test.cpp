@@ -11,6 +11,7 @@
 #include "platform/graphics/bitmap_context.h"
 #include "platform/ui/action_sheet.h"
 #include "platform/ui/alert_view.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "src/global/qm_vendor_entry.h"
@@ -54,6 +55,9 @@ class ComposeTest : public LaunchTest {
     settle();
   }
   static std::string letters(size_t count) { return std::string(count, 'a'); }
+  static long count(const std::vector<std::string>& events, const std::string& event) {
+    return std::count(events.begin(), events.end(), event);
+  }
   // The control labelled label in root's tree.
   static std::shared_ptr<ui::Control> control(ui::View& root, const std::string& label) {
     for (const auto& child : root.subviews()) {
@@ -107,6 +111,66 @@ TEST_F(ComposeTest, TheBackgroundButtonSwapsKeyboardAndPickerUnderTheToolBar) {
   EXPECT_EQ(screen->middleView()->frame().origin.y, 568 - 216 - 44);
   EXPECT_EQ(button.imageForState(ui::UIControlStateNormal)->name(), "background_icon.png");
   EXPECT_TRUE(screen->isShowKeyboardOrView());
+}
+
+TEST_F(ComposeTest, DraggingPutsTheKeyboardOrPickerAwayAndRestsTheScreen) {
+  // The nib's resting frames: the scroll view and the tool bar, the text view and its mask.
+  const gfx::Rect scrollRest{{0, 64}, {320, 320}};
+  const gfx::Rect toolBarRest{{0, 524}, {320, 44}};
+  const gfx::Rect textRest{{12, 240}, {296, 60}};
+  struct Case {
+    const char* name;
+    std::string text;
+    bool pickerUp;  // the background picker instead of the keyboard
+  };
+  const Case cases[] = {
+      {"keyboard, no text", "", false},
+      {"keyboard, a line", "a line to rest", false},
+      {"picker, three lines", "one\ntwo\nthree", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    PHTextView& view = text(*screen);
+    if (!c.text.empty()) ASSERT_TRUE(view.insertText(c.text));
+    if (c.pickerUp) screen->chooseColorAction(*screen->switchBackgroundButton());
+    clock_->advance(1);
+    ASSERT_TRUE(screen->isShowKeyboardOrView());
+
+    auto scroll = screen->contentScrollView();
+    scroll->simulateDrag({0, 30});
+    clock_->advance(1);
+    EXPECT_FALSE(view.isFirstResponder());
+    EXPECT_FALSE(ui::isKeyboardVisible());
+    EXPECT_FALSE(screen->isShowKeyboardOrView());
+    EXPECT_EQ(screen->colorChosenView()->frame().origin.y, 568);
+    EXPECT_EQ(screen->switchBackgroundButton()->imageForState(ui::UIControlStateNormal)->name(), "background_icon.png");
+    EXPECT_EQ(scroll->frame(), scrollRest);
+    EXPECT_EQ(scroll->contentOffset(), (gfx::Point{0, 0}));
+    EXPECT_EQ(screen->middleView()->frame(), toolBarRest);
+    const gfx::Rect textFrame = view.frame();
+    if (c.text.empty()) {
+      EXPECT_EQ(textFrame, textRest);
+    } else {
+      // Bottom-anchored on its content, 20 points above the scroll view's foot.
+      EXPECT_EQ(textFrame.size.height, view.contentSize().height);
+      EXPECT_EQ(textFrame.origin.y + textFrame.size.height, 320 - 20);
+    }
+    const gfx::Rect mask = screen->maskView()->frame();
+    EXPECT_EQ(mask.origin.y, textFrame.origin.y);
+    EXPECT_EQ(mask.size.height, textFrame.size.height + 20);
+    // The rested screen no longer listens to the scroll view: a drag now changes nothing.
+    EXPECT_EQ(scroll->delegate(), nullptr);
+
+    // A tap on the text brings the keyboard and its layout back.
+    ASSERT_TRUE(view.becomeFirstResponder());
+    clock_->advance(1);
+    EXPECT_TRUE(screen->isShowKeyboardOrView());
+    EXPECT_EQ(screen->middleView()->frame().origin.y, 568 - 216 - 44);
+    EXPECT_EQ(scroll->frame().size.height, 568 - 64 - 216 - 44);
+    home()->dismissViewControllerAnimated(false);
+  }
 }
 
 TEST_F(ComposeTest, TheTypingRulesHoldTheTextToItsLimits) {
@@ -206,6 +270,7 @@ TEST_F(ComposeTest, AThumbnailSendsItsNumberWithoutUploadEvenAfterAPhoto) {
   ASSERT_TRUE(thumbnail);
   thumbnail->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
   EXPECT_EQ(screen->postSecretInfo()->colorID(), 8);
+  EXPECT_EQ(count(QMAnalytics::recordedEvents(), "1750_click_color_block_btn"), 1);
   EXPECT_FALSE(screen->pictureData());
   EXPECT_EQ(screen->backgroundImageView()->image()->name(), "l8.jpg");
   EXPECT_FALSE(screen->colorChosenView()->checkButton()->isHidden());
@@ -221,6 +286,7 @@ TEST_F(ComposeTest, AThumbnailSendsItsNumberWithoutUploadEvenAfterAPhoto) {
 TEST_F(ComposeTest, ACameraPhotoIsUploadedAsA480SquareAndAFailedUploadKeepsIt) {
   auto screen = open();
   screen->takePhotoAction(*screen->switchBackgroundButton());
+  EXPECT_EQ(count(QMAnalytics::recordedEvents(), "1700_click_camera_btn"), 1);
   auto sheets = ui::ActionSheet::visibleActionSheets();
   ASSERT_EQ(sheets.size(), 1u);
   EXPECT_EQ(sheets.back()->buttonTitleAtIndex(0), "拍照");
@@ -248,6 +314,8 @@ TEST_F(ComposeTest, ACameraPhotoIsUploadedAsA480SquareAndAFailedUploadKeepsIt) {
   publish(*screen);
   EXPECT_EQ(toasts(), std::vector<std::string>{QMPostSecretViewController::kPostFailed});
   EXPECT_TRUE(screen->pictureData());
+  // The post is counted only when it goes out, after the picture is stored.
+  EXPECT_EQ(count(QMAnalytics::recordedEvents(), "1800_click_post_new_secret_btn"), 0);
   const size_t before = server().secrets().size();
 
   server().script("/api_storage.php", qmop::CallScript{});
@@ -263,6 +331,7 @@ TEST_F(ComposeTest, ACameraPhotoIsUploadedAsA480SquareAndAFailedUploadKeepsIt) {
   EXPECT_EQ(picture->size(), (gfx::Size{480, 480}));
   EXPECT_EQ(server().secrets().back().colorID, 0);
   EXPECT_FALSE(server().secrets().back().pictureURL.empty());
+  EXPECT_EQ(count(QMAnalytics::recordedEvents(), "1800_click_post_new_secret_btn"), 1);
 }
 
 TEST_F(ComposeTest, ASquareReachingPastThePictureKeepsOnlyWhatIsInside) {
@@ -315,6 +384,9 @@ TEST_F(ComposeTest, ASuccessfulPostTellsTheFeedsAndDismissesLater) {
   ns::NotificationCenter::defaultCenter().removeObserver(id);
   ASSERT_FALSE(toasts().empty());
   EXPECT_EQ(toasts().front(), QMPostSecretViewController::kPosted);
+  // Publishing put the keyboard away for good.
+  EXPECT_FALSE(text(*screen).isFirstResponder());
+  EXPECT_FALSE(ui::isKeyboardVisible());
   EXPECT_GE(reloads, 1);
   EXPECT_FALSE(publishButton(*screen).isEnabled());
   EXPECT_FALSE(screen->navigationItem()->leftBarButtonItem()->isEnabled());
@@ -343,6 +415,154 @@ TEST_F(ComposeTest, AnExpiredLoginRemovesTheTokenAndKeepsTheScreen) {
   clock_->advance(2);
   EXPECT_TRUE(home()->presentedViewController());
   EXPECT_EQ(text(*screen).text(), "the login has gone");
+}
+
+TEST_F(ComposeTest, AFailedPostKeepsTheScreenAndSaysWhatWentWrong) {
+  struct Case {
+    const char* name;
+    qmop::CallScript reply;
+    std::vector<std::string> toasts;
+  };
+  qmop::CallScript broken;
+  broken.httpStatus = 500;
+  qmop::CallScript positive;
+  positive.status = 3;
+  qmop::CallScript sensitive;
+  sensitive.status = -112;
+  qmop::CallScript unknown;
+  unknown.status = -50;
+  const Case cases[] = {
+      {"transport failure (-1)", broken, {QMPostSecretViewController::kPostFailed}},
+      {"positive status", positive, {QMPostSecretViewController::kPostFailed}},
+      {"known negative status", sensitive, {"发送失败，内容包含敏感词"}},
+      {"unknown negative status", unknown, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    server().script("postSecret", c.reply);
+    ASSERT_TRUE(text(*screen).insertText("a secret that fails"));
+    const size_t calls = server().callsOf("postSecret").size();
+    ASSERT_TRUE(publishButton(*screen).press());
+    waitFor([&] { return server().callsOf("postSecret").size() > calls; });
+    settle();
+    EXPECT_EQ(toasts(), c.toasts);
+    // Nothing is lost: the screen, its text and both bar buttons stay for another try.
+    clock_->advance(5);
+    auto loading = QMGlobal::shareInstance()->loadingHUD();
+    EXPECT_FALSE(loading && loading->superview());
+    EXPECT_EQ(home()->presentedViewController(), screen->navigationController());
+    EXPECT_EQ(text(*screen).text(), "a secret that fails");
+    EXPECT_TRUE(publishButton(*screen).isEnabled());
+    EXPECT_TRUE(screen->navigationItem()->leftBarButtonItem()->isEnabled());
+    server().clearScripts();
+    home()->dismissViewControllerAnimated(false);
+  }
+}
+
+TEST_F(ComposeTest, TheSecretTakesTheCityHeardWhileOpenElseTheStoredOne) {
+  struct Case {
+    const char* name;
+    std::optional<dev::Coordinate2D> fix;
+    std::optional<std::string> heardCity;  // a city change while the screen is open
+    std::string city;
+    std::string coordinate;
+  };
+  const Case cases[] = {
+      {"a city heard with a fix", dev::Coordinate2D{31.23, 121.47}, "上海", "上海", "31.230000,121.470000"},
+      {"a city heard without a fix", std::nullopt, "杭州", "杭州", "0.000000,0.000000"},
+      {"no city heard", std::nullopt, std::nullopt, "北京", "39.900000,116.400000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QMGlobal::resetForTesting();
+    auto global = QMGlobal::shareInstance();
+    if (c.fix) {
+      dev::Location fix;
+      fix.coordinate = *c.fix;
+      global->didUpdateLocations(*global->locationManager(), {fix});
+    }
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    if (c.heardCity) global->setCurrentCityName(c.heardCity);
+    // What the store holds by the time of publishing: read only when no city was heard.
+    store()->setObjectForever(ns::Value(std::string("北京")), kCurrentCity);
+    store()->setObjectForever(ns::Value(std::string("39.900000,116.400000")), kCurrentLocation);
+    text(*screen).setText("a secret from somewhere");
+    publish(*screen);
+    ASSERT_FALSE(server().secrets().empty());
+    EXPECT_EQ(server().secrets().back().city, c.city);
+    EXPECT_EQ(server().secrets().back().coordinate, c.coordinate);
+    clock_->advance(5);
+    home()->dismissViewControllerAnimated(false);
+  }
+}
+
+TEST_F(ComposeTest, TheTipTellsWhoWillSeeTheSecret) {
+  auto screen = open();
+  auto tip = control(*screen->view(), "谁会看到");
+  ASSERT_TRUE(tip);
+  tip->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
+  auto alert = ui::AlertView::lastVisibleAlertView();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->title(), "谁会看到这个秘密？");
+  EXPECT_EQ(alert->message(),
+            "你的朋友会看到这个匿名秘密，并知道是他们认识的人发的，但无法知道是谁。如果秘密被赞或分享了，将有更多人看到这个"
+            "匿名秘密。");
+  ASSERT_EQ(alert->numberOfButtons(), 1);
+  EXPECT_EQ(alert->buttonTitleAtIndex(0), "知道了");
+  EXPECT_EQ(alert->delegate(), nullptr);
+  ASSERT_TRUE(alert->pressButton(0));
+  clock_->advance(1);
+  EXPECT_TRUE(home()->presentedViewController());
+}
+
+TEST_F(ComposeTest, ALibraryPictureIsCutToItsMiddleSquare) {
+  // Three bands across the longer side: the middle one is the square the screen keeps.
+  const auto bands = [](gfx::Size size, bool across) {
+    gfx::BitmapContext context(size, 1);
+    const double longer = across ? size.width : size.height;
+    const double shorter = across ? size.height : size.width;
+    const double outer = (longer - shorter) / 2;
+    const gfx::Color colours[] = {gfx::Color::redColor(), gfx::Color::greenColor(), gfx::Color::blueColor()};
+    const double starts[] = {0, outer, outer + shorter};
+    const double lengths[] = {outer, shorter, outer};
+    for (int i = 0; i < 3; ++i) {
+      context.setFillColor(colours[i]);
+      context.fillRect(across ? gfx::Rect{{starts[i], 0}, {lengths[i], size.height}}
+                              : gfx::Rect{{0, starts[i]}, {size.width, lengths[i]}});
+    }
+    return context.image();
+  };
+  struct Case {
+    const char* name;
+    gfx::Size size;
+  };
+  const Case cases[] = {{"landscape", {900, 300}}, {"portrait", {200, 500}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto picture = bands(c.size, c.size.width > c.size.height);
+    ui::ImagePickerController::setLibraryForTesting({{picture, picture}});
+    auto screen = open();
+    ASSERT_TRUE(screen);
+    screen->actionSheetClickedButtonAtIndex(*std::make_shared<ui::ActionSheet>(), 1);
+    ASSERT_TRUE(screen->imagePicker());
+    EXPECT_TRUE(screen->imagePicker()->allowsEditing());
+    ASSERT_TRUE(screen->imagePicker()->pickLibraryPicture(0));
+    ASSERT_TRUE(screen->pictureData());
+    auto square = gfx::Image::imageWithData(*screen->pictureData());
+    ASSERT_TRUE(square);
+    EXPECT_EQ(square->size(), (gfx::Size{480, 480}));
+    // Every corner and the middle are of the middle band (JPEG blurs only the edges' neighbours).
+    for (auto [x, y] : {std::pair{3, 3}, {476, 3}, {3, 476}, {476, 476}, {240, 240}}) {
+      const gfx::Pixel p = square->colorAtPixel(x, y);
+      EXPECT_TRUE(p.g > 200 && p.r < 60 && p.b < 60) << x << "," << y << ": " << int(p.r) << " " << int(p.g) << " "
+                                                     << int(p.b);
+    }
+    clock_->advance(2);
+    home()->dismissViewControllerAnimated(false);
+  }
 }
 
 TEST_F(ComposeTest, ClosingAsksOnlyWhenThereIsText) {

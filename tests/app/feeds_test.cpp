@@ -270,6 +270,8 @@ TEST_F(FeedsTest, TheCachedFirstPageShowsBeforeTheFirstReply) {
   EXPECT_EQ(feed->secretInfoArray().size(), 6u);
   EXPECT_TRUE(feed->isFetching());
   EXPECT_EQ(feed->tableView()->numberOfRowsInSection(0), 6);
+  // A release sent before the request arrives would not reach it.
+  ASSERT_TRUE(operator_.http().waitForHeld(1));
   server().clearScripts();
   operator_.http().releaseHeld();
   settle();

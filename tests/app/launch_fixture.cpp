@@ -3,42 +3,20 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "platform/device/audio_services.h"
 #include "platform/foundation/bundle.h"
-#include "platform/ui/alert_view.h"
-#include "platform/ui/message_compose_view_controller.h"
-#include "platform/ui/navigation_bar.h"
 #include "platform/ui/pasteboard.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_global.h"
-#include "src/global/qm_vendor_entry.h"
-#include "src/sdk/analytics/vov_edavu.h"
-#include "src/sdk/kalo/kl_api.h"
-#include "src/sdk/push/cpush.h"
-#include "src/sdk/push/cpush_statistics_manager.h"
-#include "src/sdk/sayo/sayo_sdk.h"
 #include "src/transport/grv_http_fetcher_service.h"
-#include "src/uikit/gl_side_menu.h"
 
 namespace qmtest {
 
 namespace {
 
 void resetShell() {
-  QMAnalytics::resetForTesting();
-  VovEdavu::resetForTesting();
-  dev::resetSystemSoundsForTesting();
-  ui::MessageComposeViewController::resetForTesting();
-  ui::AlertView::resetForTesting();
-  KLApi::resetForTesting();
-  QMPemoEntry::resetForTesting();
+  resetApplicationShellForTesting();
   dev::FakeAddressBook::resetForTesting();
-  cpush::CPush::resetForTesting();
-  cpush::CPushStatisticsManager::resetForTesting();
-  SayoSDK::resetForTesting();
-  GLSideMenu::resetVisibleSidebarForTesting();
-  ui::NavigationBar::resetAppearanceForTesting();
   ui::Screen::resetForTesting();
 }
 

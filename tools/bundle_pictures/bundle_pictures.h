@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/bitmap_context.h"
+#include "platform/graphics/path.h"
 
 namespace bundle_pictures {
 
@@ -27,10 +28,16 @@ std::vector<Picture> accountPictures();
 std::vector<Picture> cardPictures();
 // The compose screen's pictures.
 std::vector<Picture> composePictures();
+// The detail sheet's and its comment thread's pictures.
+std::vector<Picture> detailPictures();
+// The settings pages' pictures.
+std::vector<Picture> settingPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
 void fillRoundedRect(gfx::Context& context, const gfx::Rect& rect, double radius, const gfx::Color& color);
+// A heart as two arcs and a point, inside rect.
+gfx::Path heart(const gfx::Rect& rect);
 void strokeLine(gfx::Context& context, gfx::Point from, gfx::Point to, double width, const gfx::Color& color);
 
 }  // namespace bundle_pictures

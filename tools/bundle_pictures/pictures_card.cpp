@@ -1,5 +1,5 @@
 // The action panel's pictures: the round button background and the four white action icons
-// (share, "@TA", remove, report) laid over it on the panel's dark bar.
+// (share, "@TA", remove, report) laid over it on the panel's dark bar; the like button's spark.
 #include <cmath>
 
 #include "platform/graphics/path.h"
@@ -86,6 +86,13 @@ std::vector<Picture> cardPictures() {
                         c.strokePath(triangle);
                         strokeLine(c, {23, 19}, {23, 26}, kStroke, gfx::Color::whiteColor());
                         c.fillEllipseInRect({{22, 28}, {2, 2}});
+                      }});
+  pictures.push_back({"like_particle.png", {8, 8}, [](gfx::Context& c, gfx::Size s) {
+                        // One spark of the like button's burst: the pressed heart's red, soft-edged.
+                        c.setFillColor(gfx::Color::rgba(1, 0.36, 0.42, 0.45));
+                        c.fillEllipseInRect({{0, 0}, s});
+                        c.setFillColor(gfx::Color::rgba(1, 0.36, 0.42, 1));
+                        c.fillEllipseInRect({{1.5, 1.5}, {s.width - 3, s.height - 3}});
                       }});
   return pictures;
 }

@@ -44,7 +44,8 @@ void backdrop(gfx::Context& c, gfx::Size s, int number) {
   }
 }
 
-// A heart as two arcs and a point, inside r.
+}  // namespace
+
 gfx::Path heart(const gfx::Rect& r) {
   const double x = r.origin.x, y = r.origin.y, w = r.size.width, h = r.size.height;
   gfx::Path path;
@@ -54,6 +55,8 @@ gfx::Path heart(const gfx::Rect& r) {
   path.closeSubpath();
   return path;
 }
+
+namespace {
 
 void like(gfx::Context& c, gfx::Size s, bool pressed) {
   gfx::Rect r{{s.width * 0.2, s.height * 0.24}, {s.width * 0.6, s.height * 0.56}};

@@ -11,6 +11,7 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/homepage/contacts/qm_at_ta_opener.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/uikit/grv_image_view.h"
 #include "src/uikit/lk_burst_button.h"
@@ -40,16 +41,6 @@ constexpr const char* kSecretLists[] = {"QMAllSecretTableViewController", "QMFri
                                         "QMNotificationTableViewController"};
 
 }  // namespace
-
-void moveNibPartsIntoContentView(ui::TableViewCell& cell) {
-  auto content = cell.contentView();
-  const std::vector<ui::ViewPtr> laid = cell.subviews();
-  for (const auto& view : laid) {
-    if (view == content) continue;
-    view->removeFromSuperview();
-    content->addSubview(view);
-  }
-}
 
 void QMBackgroundChangeView::drawRect(const gfx::Rect&) {
   gfx::Context* context = gfx::currentContext();
@@ -90,13 +81,31 @@ QMHomePageCell::Relation QMHomePageCell::relationOf(const QMSecretInfo& secret) 
   }
 }
 
+void QMHomePageCell::showSecretPicture(const std::shared_ptr<ui::ImageView>& view, const QMSecretInfo& secret) {
+  const int32_t colorID = secret.colorID();
+  if (colorID >= 1 && colorID <= 15) {
+    view->setImage(gfx::Image::imageNamed("l" + std::to_string(colorID) + ".jpg"));
+    return;
+  }
+  GRVImageView::setPlaceHolderImage(view, gfx::Image::imageNamed("l1.jpg"));
+  view->setImage(gfx::Image::imageNamed("l1.jpg"));
+  GRVImageView::loadImageWithURLString(view, secret.pictureURL().value_or(""), nullptr,
+                                       [](const std::shared_ptr<ui::ImageView>& shown, const gfx::ImagePtr& image) {
+                                         if (!image) return;
+                                         shown->setAlpha(0);
+                                         shown->setImage(image);
+                                         ui::View::animateWithDuration(kPictureFadeDuration,
+                                                                       [shown] { shown->setAlpha(1); });
+                                       });
+}
+
 template <class T>
 std::shared_ptr<T> QMHomePageCell::part(Tag tag) const {
   return std::dynamic_pointer_cast<T>(const_cast<QMHomePageCell*>(this)->contentView()->viewWithTag(tag));
 }
 
 void QMHomePageCell::awakeFromNib() {
-  moveNibPartsIntoContentView(*this);
+  ui::moveNibPartsIntoContentView(*this);
   backgroundImageView_ = part<ui::ImageView>(kBackgroundImageTag);
   contentLabel_ = part<STLabel>(kContentLabelTag);
   originLabel_ = part<ui::Label>(kOriginLabelTag);
@@ -116,6 +125,8 @@ void QMHomePageCell::awakeFromNib() {
   }
   if (operationButton_) operationButton_->setImage(gfx::Image::imageNamed("more_icon.png"), ui::UIControlStateNormal);
   if (commentButton_) commentButton_->setImage(gfx::Image::imageNamed("comment_icon.png"), ui::UIControlStateNormal);
+  if (auto burst = std::dynamic_pointer_cast<LKBurstButton>(likeButton_))
+    burst->setParticleImage(gfx::Image::imageNamed(kLikeParticleImage));
 
   std::weak_ptr<QMHomePageCell> weak = std::static_pointer_cast<QMHomePageCell>(shared_from_this());
   if (operationButton_)
@@ -149,8 +160,7 @@ std::shared_ptr<QMMoreFunctionView> QMHomePageCell::openPanel() {
   return std::dynamic_pointer_cast<QMMoreFunctionView>(contentView()->viewWithTag(kMoreFunctionViewTag));
 }
 
-QMSecretCardList* QMHomePageCell::secretList() const {
-  auto list = homePageController();
+QMSecretCardList* QMHomePageCell::secretListOf(const std::shared_ptr<ui::ViewController>& list) {
   if (!list) return nullptr;
   const bool known = std::any_of(std::begin(kSecretLists), std::end(kSecretLists),
                                  [&](const char* name) { return list->className() == name; });
@@ -279,7 +289,17 @@ void QMHomePageCell::showSNSShareView() {
 }
 
 void QMHomePageCell::showContactPickerView() {
-  // The "@TA" picker comes with the contact picker's own work.
+  auto secret = secretInfo();
+  if (!secret) return;
+  QMAtTAOpener::showContactPicker(std::shared_ptr<ui::AlertViewDelegate>(shared_from_this(), this),
+                                  homePageController(), secret->secretID(), secret->content().value_or(""));
+}
+
+void QMHomePageCell::alertViewClickedButtonAtIndex(ui::AlertView&, int64_t buttonIndex) {
+  if (buttonIndex != QMAtTAOpener::kContinueButtonIndex) return;
+  auto secret = secretInfo();
+  if (!secret) return;
+  QMAtTAOpener::presentContactPicker(homePageController(), secret->secretID(), secret->content().value_or(""));
 }
 
 void QMHomePageCell::removeSecret() {
@@ -333,23 +353,7 @@ void QMHomePageCell::fillWithSecret(const std::shared_ptr<QMSecretInfo>& secret,
   if (relationImageView_)
     relationImageView_->setImage(relation.icon.empty() ? nullptr : gfx::Image::imageNamed(relation.icon));
 
-  if (backgroundImageView_) {
-    const int32_t colorID = secret->colorID();
-    if (colorID >= 1 && colorID <= 15) {
-      backgroundImageView_->setImage(gfx::Image::imageNamed("l" + std::to_string(colorID) + ".jpg"));
-    } else {
-      GRVImageView::setPlaceHolderImage(backgroundImageView_, gfx::Image::imageNamed("l1.jpg"));
-      backgroundImageView_->setImage(gfx::Image::imageNamed("l1.jpg"));
-      GRVImageView::loadImageWithURLString(
-          backgroundImageView_, secret->pictureURL().value_or(""), nullptr,
-          [](const std::shared_ptr<ui::ImageView>& view, const gfx::ImagePtr& image) {
-            if (!image) return;
-            view->setAlpha(0);
-            view->setImage(image);
-            ui::View::animateWithDuration(kPictureFadeDuration, [view] { view->setAlpha(1); });
-          });
-    }
-  }
+  if (backgroundImageView_) showSecretPicture(backgroundImageView_, *secret);
 
   indexPath_ = indexPath;
   imageID_ = secret->colorID();

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/alert_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/gesture_recognizers.h"
 #include "platform/ui/image_view.h"
@@ -26,10 +27,6 @@
 #include "src/bean/qm_secret_info.h"
 #include "src/homepage/cell/qm_more_function_view.h"
 #include "src/uikit/st_label.h"
-
-// A nib lays a cell's parts on the cell itself; the cells of this folder move them into the
-// content view when they wake.
-void moveNibPartsIntoContentView(ui::TableViewCell& cell);
 
 // The darkening gradient over the card's picture.
 class QMBackgroundChangeView : public ui::View {
@@ -47,12 +44,14 @@ class QMSecretCardList {
   virtual void deleteSecretWithIndexPath(const ui::IndexPath& indexPath) = 0;
 };
 
-class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelegate {
+class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelegate, public ui::AlertViewDelegate {
   NS_DECLARE_CLASS(QMHomePageCell)
  public:
   static constexpr const char* kReuseIdentifier = "QMHomePageCellIdeitfity";
   static constexpr const char* kNibName = "QMHomePageCell";
   static constexpr double kCardHeight = 370;
+  // The sparks of the like button's burst.
+  static constexpr const char* kLikeParticleImage = "like_particle.png";
   // The nib's tags of the card's parts.
   enum Tag : int64_t {
     kBackgroundImageTag = 1,
@@ -81,6 +80,11 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
     std::string icon;
   };
   static Relation relationOf(const QMSecretInfo& secret);
+  // Shows the secret's picture in view: a built-in background by its colorID (1 to 15), else the
+  // photo at pictureURL, faded in over the placeholder "l1.jpg" once it has loaded.
+  static void showSecretPicture(const std::shared_ptr<ui::ImageView>& view, const QMSecretInfo& secret);
+  // controller as a list that opens and removes secrets: only the lists that show secrets are.
+  static QMSecretCardList* secretListOf(const std::shared_ptr<ui::ViewController>& controller);
 
   // Fills the card from secret, for the list at indexPath.
   void fillWithSecret(const std::shared_ptr<QMSecretInfo>& secret, const ui::IndexPath& indexPath,
@@ -100,6 +104,8 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
 
   void moreFunctionViewWillDismiss(QMMoreFunctionView& view) override;
   void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) override;
+  // The "@Ta" explanation's button: on to the picker.
+  void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) override;
 
   // --- The panel's actions
   void showSNSShareView();
@@ -138,8 +144,7 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
   template <class T>
   std::shared_ptr<T> part(Tag tag) const;
   void layoutBand();
-  // The list, when it is one of the lists that open and remove secrets.
-  QMSecretCardList* secretList() const;
+  QMSecretCardList* secretList() const { return secretListOf(homePageController()); }
   std::shared_ptr<QMMoreFunctionView> openPanel();
   // The text, band and gradient that fade while the panel is open.
   std::vector<ui::ViewPtr> fadingParts() const;

@@ -9,14 +9,15 @@
 
 namespace QMAccountScreen {
 
-void setUpBar(ui::ViewController& screen, const std::string& title, std::function<void()> cancel) {
+void setUpBar(ui::ViewController& screen, const std::string& title, std::function<void()> cancel,
+              const char* leftImage, const char* leftName) {
   auto left = std::make_shared<ui::BarButtonItem>(
-      gfx::Image::imageNamed("cancel_button.png"), ui::BarButtonItem::Style::Done,
+      gfx::Image::imageNamed(leftImage), ui::BarButtonItem::Style::Done,
       [cancel = std::move(cancel)](ui::BarButtonItem&) {
         if (cancel) cancel();
       });
   left->setTintColor(gfx::Color::whiteColor());
-  left->setAccessibilityLabel("取消");
+  left->setAccessibilityLabel(leftName);
   screen.navigationItem()->setLeftBarButtonItem(left);
 
   auto label = std::make_shared<ui::Label>(gfx::Rect(0, 0, 200, 44));

@@ -19,9 +19,11 @@ namespace QMAccountScreen {
 inline constexpr const char* kSignUpTitle = "使用手机号码注册";
 inline constexpr const char* kResetTitle = "忘记密码";
 
-// The left "cancel_button.png" item (done style, white) calling cancel, and the title: a label in
-// the system font of 18 points, white, centred, sized to fit.
-void setUpBar(ui::ViewController& screen, const std::string& title, std::function<void()> cancel);
+// The left item (done style, white; "cancel_button.png" known as "取消" unless another picture
+// and name are given) calling cancel, and the title: a label in the system font of 18 points,
+// white, centred, sized to fit. The settings pages share it.
+void setUpBar(ui::ViewController& screen, const std::string& title, std::function<void()> cancel,
+              const char* leftImage = "cancel_button.png", const char* leftName = "取消");
 // The stretchable "button_background.png" behind a main button.
 void setMainBackground(ui::Button* button);
 // The text of a field less blanks and line breaks at both ends.

@@ -9,7 +9,6 @@
 #include "platform/foundation/utf16.h"
 #include "src/sdk/sayo/sayo_internal.h"
 
-NS_DEFINE_CLASS(SYHttpImageParameter, ns::Object)
 NS_DEFINE_CLASS(SYHttpRequest, ns::Object)
 
 namespace {
@@ -18,7 +17,7 @@ namespace {
 constexpr const char* kParameterEscapes = "!*'();:@&=+$,/?%#[]";
 
 bool isFilePart(const ns::Value& value) {
-  return value.isData() || value.objectAs<SYHttpImageParameter>() != nullptr;
+  return value.isData() || value.objectAs<gfx::ImageObject>() != nullptr;
 }
 
 }  // namespace
@@ -88,7 +87,7 @@ ns::Data SYHttpRequest::postBodyHasRawData(bool* hasRawData) const {
   for (size_t i = 0; i < fileParts.size(); ++i) {
     const auto& [key, value] = fileParts[i];
     appendUTF8Body(body, "Content-Disposition: form-data; name=\"" + key + "\"; filename=\"file\"\r\n");
-    if (auto image = value.objectAs<SYHttpImageParameter>()) {
+    if (auto image = value.objectAs<gfx::ImageObject>()) {
       appendUTF8Body(body, "Content-Type: image/png\r\nContent-Transfer-Encoding: binary\r\n\r\n");
       if (image->image()) {
         if (auto png = gfx::PNGRepresentation(*image->image())) body.insert(body.end(), png->begin(), png->end());

@@ -14,7 +14,7 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/value.h"
-#include "platform/graphics/image.h"
+#include "platform/graphics/image_object.h"
 
 class SYHttpRequest;
 
@@ -35,23 +35,10 @@ class SYHttpRequestDelegate {
   virtual void requestDidFinishLoadingWithResult(SYHttpRequest& /*request*/, const std::optional<std::string>& /*text*/) {}
 };
 
-// A picture among a request's parameters: sent as a PNG file part, never in the URL.
-class SYHttpImageParameter : public ns::Object {
-  NS_DECLARE_CLASS(SYHttpImageParameter)
- public:
-  SYHttpImageParameter() = default;
-  explicit SYHttpImageParameter(gfx::ImagePtr image) : image_(std::move(image)) {}
-  static ns::Value value(gfx::ImagePtr image) { return ns::Value(std::make_shared<SYHttpImageParameter>(std::move(image))); }
-  const gfx::ImagePtr& image() const { return image_; }
-
- private:
-  gfx::ImagePtr image_;
-};
-
 // One HTTP request, sent when the factory makes it and never reused.
 //
-// Parameters: name to value, in the dictionary's order. Data and pictures (SYHttpImageParameter)
-// are file parts of a POST body and are left out of the URL (a GET cannot carry them and drops
+// Parameters: name to value, in the dictionary's order. Data and pictures (gfx::ImageObject)
+// are file parts of a POST body (pictures as PNG) and are left out of the URL (a GET cannot carry them and drops
 // them); any other value is sent as its text. The URL always carries the text parameters, for a
 // POST too. Requests ignore local cache data and time out after 180 s without progress; TLS peers
 // are verified.

@@ -96,7 +96,7 @@ TEST_F(SYHttpRequestTest, FilePartsFollowOneAnotherAndAPictureGoesAsPNG) {
   gfx::Bitmap pixels(2, 1);
   auto image = std::make_shared<gfx::Image>(pixels);
   const ns::Data png = gfx::PNGRepresentation(*image).value();
-  auto received = send("POST", ns::Dictionary{{"pic", SYHttpImageParameter::value(image)}, {"raw", ns::Data{'x'}}});
+  auto received = send("POST", ns::Dictionary{{"pic", gfx::ImageObject::value(image)}, {"raw", ns::Data{'x'}}});
 
   const std::string expected = "--" + kBoundary + "\r\n" +
                                "Content-Disposition: form-data; name=\"pic\"; filename=\"file\"\r\n"

@@ -1,0 +1,3 @@
+#include "src/homepage/contacts/qm_contacts_list_view_controller.h"
+
+NS_DEFINE_CLASS(QMContactsListViewController, ui::ViewController)
