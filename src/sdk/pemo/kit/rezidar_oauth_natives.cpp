@@ -99,13 +99,11 @@ std::shared_ptr<RezidarJSObject> nativeObject(const std::shared_ptr<ns::Object>&
   return object;
 }
 
-// Natives whose work belongs to login, open-API calls and dialog pages: the selector is
-// recorded and the script gets no answer beyond nil or false.
+// Natives whose work belongs to open-API calls and dialog pages: the selector is recorded and
+// the script gets no answer beyond nil or false.
 constexpr const char* kLaterSelectors[] = {
     "httpGet:",
     "httpPost:",
-    "authorizeInappWithParams:",
-    "authorizeInWebviewKitWithParams:",
     "httpJsResponseCallback:",
     "httpJsResponseCallbackType2:",
     "httpJsResponseCallbackType3:",
@@ -132,6 +130,12 @@ void RezidarOAuth::registerMethods() {
     cls.addMethod("registPemoAPIWithPemoAppId:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
       self(o).registPemoAPIWithPemoAppId(arg(a, 0));
       return {};
+    });
+    cls.addMethod("authorizeInappWithParams:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
+      return self(o).authorizeInappWithParams(arg(a, 0));
+    });
+    cls.addMethod("authorizeInWebviewKitWithParams:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
+      return self(o).authorizeInWebviewKitWithParams(arg(a, 0));
     });
     cls.addMethod("jsCallHandleOpenUrlByOpenApi:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
       return self(o).jsCallHandleOpenUrlByOpenApi(arg(a, 0));

@@ -99,6 +99,8 @@ class APIBase : public ns::Object, public RezidarRequestDelegate {
   const Selector& selector() const { return selector_; }
   void setSelector(Selector selector) { selector_ = std::move(selector); }
   int32_t seq() const { return seq_; }
+  // A call that answers for an earlier step (the login serial) takes that step's number.
+  void setSeq(int32_t seq) { seq_ = seq; }
   std::shared_ptr<APIBaseDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<APIBaseDelegate> delegate) { delegate_ = std::move(delegate); }
   const ns::Value& userData() const { return userData_; }
