@@ -169,6 +169,44 @@ TEST_F(KitApiTest, ScriptNamedCallbacksAreOnlyTheDeclaredOnes) {
   EXPECT_EQ(session_->answers[0].second, response);
 }
 
+TEST_F(KitApiTest, TypeThreeAnswersTheCGIRequestTheScriptNamed) {
+  auto request = RZAPIRequest::initWithURL("http://x/", "GET");
+  VAVIRUJSBridge::addUserDictionary(ns::Value(std::static_pointer_cast<ns::Object>(request)), "onCGIRequestDidResponse");
+  auto response = std::make_shared<APIResponse>();
+  response->setJsonResponse(ns::Dictionary{{"ret", int64_t{100030}}});
+  VAVIRUJSBridge::addResponseDictionary(response, "k3");
+  facade_->httpJsResponseCallbackType3(ns::Dictionary{{"key", "k3"}});
+  ASSERT_EQ(session_->cgi.size(), 1u);
+  EXPECT_EQ(session_->cgi[0].first, request.get());
+  EXPECT_EQ(session_->cgi[0].second->detailRetCode(), 3) << "converted";
+}
+
+class ProgressDelegate : public AnswerDelegate {
+ public:
+  bool responds(Callback c) const override { return c == Callback::DidSendBodyData; }
+  void rezidarOAuthDidSendBodyData(RezidarOAuth&, int64_t, int64_t total, int64_t expected,
+                                   const ns::Value& userData) override {
+    last = {total, expected};
+    data = userData;
+  }
+  std::pair<int64_t, int64_t> last;
+  ns::Value data;
+};
+
+TEST_F(KitApiTest, UploadProgressReachesTheDelegateWithTheUserData) {
+  auto progress = std::make_shared<ProgressDelegate>();
+  facade_->setSessionDelegate(progress);
+  server_.reply("POST", "/cgi/up", qmtest::LoopbackReply::text("{\"ret\":0}"));
+  auto request = RZAPIRequest::initWithURL(server_.url("/cgi/up"), "POST");
+  request->setObject(ns::Data(4096, 1), "pic");
+  request->setParamUserData(ns::Value("mine"));
+  ASSERT_TRUE(facade_->sendAPIRequest(request, progress));
+  ASSERT_TRUE(pumpUntil([&] { return !progress->cgi.empty(); }));
+  EXPECT_GT(progress->last.first, 4096);
+  EXPECT_EQ(progress->last.first, progress->last.second);
+  EXPECT_EQ(progress->data, ns::Value("mine"));
+}
+
 TEST_F(KitApiTest, HtmlEscapesAreReplacedInOrder) {
   struct Case {
     const char* in;
@@ -372,6 +410,7 @@ TEST_F(CloudDriveTest, StorageRepliesOutsideTheProtocolEndTheUpload) {
       {"a server error", {S::reply(42, "")}, 1, 1},
       {"an unknown status", {S::reply(0, std::string(1, '\7'))}, 7, 1},
       {"asked again and again", {S::sendAgain(), S::sendAgain(), S::sendAgain(), S::sendAgain()}, 7, 4},
+      {"an offset that does not move", {S::sendMore(0), S::sendMore(0), S::sendMore(0), S::sendMore(0)}, 7, 4},
   };
   for (const Case& c : cases) {
     session_->cgi.clear();
