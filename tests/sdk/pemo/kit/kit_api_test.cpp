@@ -3,6 +3,8 @@
 // storage server that speaks the chunk protocol.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/foundation/assertion.h"
 #include "src/sdk/pemo/request/rz_cgi_requests.h"
 #include "src/sdk/pemo/request/zudazo_requests.h"
@@ -117,7 +119,14 @@ TEST_F(KitApiTest, ParametersWaitUnderTheCallbackNameAndAreReplaced) {
   ASSERT_TRUE(facade_->getListPhotoWithParams({{"albumid", "2"}}));
   EXPECT_EQ(VAVIRUJSBridge::getUserDictionary("getListPhotoResponse:"), ns::Value(ns::Dictionary{{"albumid", "2"}}));
   ASSERT_TRUE(server_.waitForHeld(2));
-  EXPECT_NE(server_.requests().at(1).body.find("albumid=2"), std::string::npos);
+  // Each call went with the parameters stored when it was made; the two may arrive in any order.
+  std::vector<std::string> bodies;
+  for (const auto& request : server_.requests()) {
+    const size_t at = request.body.find("albumid=");
+    bodies.push_back(at == std::string::npos ? "?" : request.body.substr(at + 8, 1));
+  }
+  std::sort(bodies.begin(), bodies.end());
+  EXPECT_EQ(bodies, (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(facade_->apiRequests().size(), 2u);
   server_.releaseHeld();
 }
@@ -338,8 +347,8 @@ class CloudDriveTest : public KitApiTest {
     server_.reply("GET", path, qmtest::LoopbackReply::text(json + "}}"));
   }
 
-  std::shared_ptr<ZudAzo_upload_photo_GET> upload(size_t size, const char* sha = kSha40) {
-    ticket("/zudazo/upload_photo", {{"file_id", "F"}, {"csum", "0a 0B"}, {"host", storage_.hostPort()}, {"port", 80}});
+  std::shared_ptr<ZudAzo_upload_photo_GET> upload(size_t size, const char* sha = kSha40, const char* csum = "0a 0B") {
+    ticket("/zudazo/upload_photo", {{"file_id", "F"}, {"csum", csum}, {"host", storage_.hostPort()}, {"port", 80}});
     auto request = RZAPIRequest::request<ZudAzo_upload_photo_GET>();
     request->setParam_sha(ns::Value(sha));
     ns::Data file(size);
@@ -430,6 +439,11 @@ TEST_F(CloudDriveTest, StorageRepliesOutsideTheProtocolEndTheUpload) {
 }
 
 TEST_F(CloudDriveTest, ADigestThatIsNotTwentyBytesStartsNoTransfer) {
+  auto unreadableKey = upload(10, kSha40, "0G");
+  ASSERT_TRUE(result());
+  EXPECT_TRUE(storage_.chunks().empty()) << "a key that is no hex text";
+  session_->cgi.clear();
+
   auto request = upload(10, "00112233445566778899aabbccddeeff");
   const auto done = result();
   ASSERT_TRUE(done);
