@@ -32,6 +32,17 @@
 #include "src/sdk/pemo/window/rz_web_view_kit.h"
 
 class JsUpdateManager;
+class RZAPIRequest;
+class RZAPIRequestDelegate;
+class RezidarApiResp;
+
+// The head-picture window kit, as the user-information answers reach it.
+class SetUserHeaderImageUiKit {
+ public:
+  virtual ~SetUserHeaderImageUiKit() = default;
+  // {"nick": the user's nickname} for the open editor.
+  virtual void setViewControllerData(const ns::Dictionary& data) = 0;
+};
 class VAVIRUReachability;
 
 namespace ns {
@@ -47,7 +58,8 @@ class RezidarOAuth : public ns::Object,
                      public RezidarSessionDelegate,
                      public RZLoginViewDelegate,
                      public RezidarRequestDelegate,
-                     public RezidarOAuthTarget {
+                     public RezidarOAuthTarget,
+                     public APIBaseDelegate {
   NS_DECLARE_CLASS(RezidarOAuth)
  public:
   // initWithAppId:andDelegate: runs the start-up.
@@ -225,6 +237,61 @@ class RezidarOAuth : public ns::Object,
   void deleteAPIRequestBySeq(const std::string& seq) override;
   const ns::Dictionary& apiRequests() const { return apiRequests_; }
 
+  // Open-API calls through the script: each stores its parameters with the bridge under its
+  // callback name and asks the package to make the call; whether the package took it.
+  bool getUserInfo();
+  bool getUserInfoNotShow();
+  bool getVipInfo();
+  bool getVipRichInfo();
+  bool getListAlbum();
+  bool getListPhotoWithParams(const ns::Dictionary& params);
+  bool addShareWithParams(const ns::Dictionary& params);
+  bool uploadPicWithParams(const ns::Dictionary& params);
+  bool addAlbumWithParams(const ns::Dictionary& params);
+  bool addOneBlogWithParams(const ns::Dictionary& params);
+  bool addTopicWithParams(const ns::Dictionary& params);
+  bool checkPageFansWithParams(const ns::Dictionary& params);
+  bool matchNickTips(const ns::Dictionary& params);
+  bool getIntimateFriends(const ns::Dictionary& params);
+  bool sendAPIJS(const ns::Dictionary& params, const std::string& key);
+  bool jsCall(const std::string& call, const std::string& category, const std::string& callback);
+
+  // Script natives of the calls: the HTTP request and the reports back.
+  void httpGet(const ns::Value& params);
+  void httpPost(const ns::Value& params);
+  void localHttpCallback(const std::shared_ptr<APIResponse>& response);
+  void httpJsResponseCallback(const ns::Value& params);
+  void httpJsResponseCallbackType2(const ns::Value& params);
+  void httpJsResponseCallbackType3(const ns::Value& params);
+  void httpJsResponseCallbackUserInfo(const ns::Value& params);
+  void httpJsResponseNotShowCallbackUserInfo(const ns::Value& params);
+  void getUserInfoNotUserResponse(const std::shared_ptr<APIResponse>& response);
+  const ns::Dictionary& callbacks() const { return callbacks_; }
+
+  // CGI requests run directly; nullptr / false when refused.
+  std::shared_ptr<RZAPIRequest> cgiRequestWithURL(const std::optional<std::string>& url,
+                                                  const std::optional<std::string>& method,
+                                                  const ns::Dictionary& params,
+                                                  const std::shared_ptr<RZAPIRequestDelegate>& callback);
+  bool sendAPIRequest(const std::shared_ptr<RZAPIRequest>& request,
+                      const std::shared_ptr<RZAPIRequestDelegate>& callback);
+  void onCGIRequestDidResponse(const std::shared_ptr<APIResponse>& response);
+  // Cancels the first open call whose user data is that very object.
+  bool cancel(const ns::Value& userData);
+  void cancelWithRequestKey(const std::string& key) override;
+
+  static std::optional<std::string> stringByVAVIRUReplacingHtmlEscapes(const std::optional<std::string>& text);
+  static int32_t sendRespMessageToRezidarApp(const std::shared_ptr<RezidarApiResp>& response);
+  static std::optional<std::string> getRezidarAppInstallUrl(int64_t platform);
+
+  const std::shared_ptr<SetUserHeaderImageUiKit>& setUserHeaderImageKit() const { return setUserHeaderImageKit_; }
+  void setSetUserHeaderImageKit(std::shared_ptr<SetUserHeaderImageUiKit> kit) { setUserHeaderImageKit_ = std::move(kit); }
+
+  // APIBaseDelegate: upload progress of the calls.
+  void apiBaseDidSendBodyData(APIBase& apiBase, int32_t bytesWritten, int32_t totalBytesWritten,
+                              int32_t totalBytesExpectedToWrite) override;
+  void apiBaseDidWriteData(APIBase&, int64_t, int64_t, int64_t) override {}
+
   // ui::WebViewDelegate, passed on by the run environment of the hidden web view.
   void webViewDidFinishLoad(ui::WebView& webView) override;
   bool webViewShouldStartLoadWithRequest(ui::WebView&, const ns::URLRequest&, ui::WebViewNavigationType) override {
@@ -246,6 +313,12 @@ class RezidarOAuth : public ns::Object,
   // Keeps an open-API call until its answer.
   void keepAPIRequest(const std::shared_ptr<APIBase>& call);
   void reachabilityChanged();
+  // The script HTTP call of the natives httpGet and httpPost.
+  void scriptHttpCall(const ns::Value& params, const std::string& method, ns::Dictionary parameters);
+  // The stored response a report names, its call forgotten; nullptr when there is none.
+  std::shared_ptr<APIResponse> reportedResponse(const ns::Value& params);
+  // The nickname of a user-information answer and its hand-over; whether the user asked.
+  bool takeUserInfo(const std::shared_ptr<APIResponse>& response);
   void showNetworkAlert();
   static void registerMethods();
 
@@ -273,4 +346,5 @@ class RezidarOAuth : public ns::Object,
   std::shared_ptr<VAVIRUReachability> reachHost_;
   std::shared_ptr<ns::Timer> timer_;
   std::weak_ptr<ui::AlertView> networkAlert_;
+  std::shared_ptr<SetUserHeaderImageUiKit> setUserHeaderImageKit_;
 };

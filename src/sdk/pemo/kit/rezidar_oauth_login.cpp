@@ -518,7 +518,13 @@ bool RezidarOAuth::rezidarNeedPerformIncrAuth(const std::shared_ptr<ns::Object>&
   return rezidarNeedPerformIncrAuth(*this, permissions);
 }
 
-void RezidarOAuth::deleteAPIRequestBySeq(const std::string& seq) { apiRequests_.remove(seq); }
+void RezidarOAuth::deleteAPIRequestBySeq(const std::string& seq) {
+  if (auto call = apiRequests_.get(seq).objectAs<APIBase>(); call && call->cgiRequest()) {
+    call->cgiRequest()->setRequestKey(std::nullopt);
+    call->cgiRequest()->setRezidarOAuth({});
+  }
+  apiRequests_.remove(seq);
+}
 
 void RezidarOAuth::loginViewKitDidSucceedLogin(RZLoginViewKit& kit, const std::optional<std::string>& serial) {
   StopNotifyNetWork();

@@ -34,6 +34,8 @@ class RezidarOAuthTarget {
                                           const std::vector<std::string>& permissions) = 0;
   // Forgets the call of that sequence number (decimal text).
   virtual void deleteAPIRequestBySeq(const std::string& seq) = 0;
+  // Stops the call of that sequence number and forgets it.
+  virtual void cancelWithRequestKey(const std::string& /*seq*/) {}
 };
 
 // The CGI request object a call serves (RZAPIRequest implements it).
@@ -44,6 +46,8 @@ class APIBaseCGIRequest {
   virtual void reset() = 0;
   virtual void setRequestKey(const std::optional<std::string>& key) = 0;
   virtual void setRezidarOAuth(const std::weak_ptr<RezidarOAuthTarget>& oauth) = 0;
+  // The call's answer, handed over by the facade (apiBase is nullptr for a transfer's own result).
+  virtual void apiBaseDidResponse(APIBase* /*apiBase*/, const std::shared_ptr<APIResponse>& /*response*/) {}
 };
 
 // Upload and download progress of a call.
