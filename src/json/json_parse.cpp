@@ -584,19 +584,32 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   }
 }
 
-// Hash of a key for the table of shared keys: eight bytes at a time.
+// Hash of a key for the table of shared keys: eight bytes at a time, the last word overlapping
+// the one before it. Every load has a fixed width: copying a short tail into a word byte by byte
+// and reading the word back stalls the processor for longer than the rest of the hash.
 size_t keyHash(std::string_view text) {
-  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  constexpr uint64_t kMix = 0xff51afd7ed558ccdull;
+  const size_t n = text.size();
+  const char* p = text.data();
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * kMix;
+    }
     uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    h = (h ^ w) * 0xff51afd7ed558ccdull;
-  }
-  if (i < text.size()) {
-    uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, text.size() - i);
-    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    std::memcpy(&w, p + n - 8, 8);
+    h = (h ^ w) * kMix;
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    h = (h ^ (first | uint64_t{last} << 32)) * kMix;
+  } else if (n > 0) {
+    const auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(p[i])}; };
+    h = (h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16)) * kMix;
   }
   return static_cast<size_t>(h ^ (h >> 32));
 }
