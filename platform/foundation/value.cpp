@@ -85,6 +85,11 @@ void Dictionary::set(Value key, Value value) {
   }
 }
 
+void Dictionary::appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+  entries_.insert(entries_.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+  if (entries_.size() >= kIndexedFrom) rebuildIndex();
+}
+
 bool Dictionary::remove(const Value& key) {
   size_t i = indexOf(key);
   if (i == entries_.size()) return false;

@@ -136,7 +136,9 @@ class Parser {
   bool buildDictionary(ns::Value& out, int depth);
 
   bool has(unsigned option) const { return (options_ & option) != 0; }
-  ns::Value key(std::string_view text);
+  // The key's value; shared is set when it comes from the table of shared keys, where one text
+  // has one string.
+  ns::Value key(std::string_view text, bool& shared);
 
   const uint8_t* b_;
   size_t n_;
@@ -640,16 +642,21 @@ bool sameKey(const std::string& key, std::string_view text) {
 }
 
 // Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
-ns::Value Parser::key(std::string_view text) {
+ns::Value Parser::key(std::string_view text, bool& isShared) {
   constexpr size_t kLongestShared = 64, kMostShared = 4096;
+  isShared = false;
   if (text.size() > kLongestShared) return ns::Value(text);
   if (w_.keys.empty()) w_.keys.resize(64);
   const size_t mask = w_.keys.size() - 1;
   size_t slot = keyHash(text) & mask;
   for (; !w_.keys[slot].isNil(); slot = (slot + 1) & mask) {
-    if (sameKey(*w_.keys[slot].asString(), text)) return w_.keys[slot];
+    if (sameKey(*w_.keys[slot].asString(), text)) {
+      isShared = true;
+      return w_.keys[slot];
+    }
   }
   if (w_.keyCount >= kMostShared) return ns::Value(text);
+  isShared = true;
   w_.keys[slot] = ns::Value(text);
   ns::Value shared = w_.keys[slot];
   if (++w_.keyCount * 2 > w_.keys.size()) {
@@ -730,6 +737,11 @@ bool Parser::buildArray(ns::Value& out, int depth) {
 bool Parser::buildDictionary(ns::Value& out, int depth) {
   enum { Start, AfterPair, AfterComma } state = Start;
   const size_t base = w_.entries.size();
+  // Whether the keys so far are shared ones, each a different string: then they differ in text
+  // too, and the dictionary takes them without looking each up. A short dictionary is checked
+  // key by key; a longer one, or one with another key, goes through set().
+  constexpr size_t kCheckedDistinct = 16;
+  bool distinct = true;
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
@@ -739,8 +751,12 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         {
           ns::Dictionary dictionary;
           dictionary.reserve(w_.entries.size() - base);
-          for (size_t i = base; i < w_.entries.size(); ++i) {
-            dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
+          if (distinct) {
+            dictionary.appendDistinct(w_.entries.begin() + static_cast<std::ptrdiff_t>(base), w_.entries.end());
+          } else {
+            for (size_t i = base; i < w_.entries.size(); ++i) {
+              dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
+            }
           }
           w_.entries.resize(base);
           out = ns::Value(std::move(dictionary));
@@ -753,10 +769,24 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
       case Tok::String: {
         if (state == AfterPair) return fail("Unexpected string.");
         // The key's text may live in the scratch buffer, which the next string token reuses.
-        ns::Value k = key(t.string);
-        Token separator;
-        if (!nextToken(separator)) return false;
-        if (separator.kind != Tok::Separator) return fail("Expected ':'.");
+        bool shared;
+        ns::Value k = key(t.string, shared);
+        if (distinct) {
+          const size_t count = w_.entries.size() - base;
+          distinct = shared && count < kCheckedDistinct;
+          for (size_t i = base; distinct && i < w_.entries.size(); ++i)
+            distinct = w_.entries[i].first.asString() != k.asString();
+        }
+        // The separator nearly always follows at once; anything else is read as a token, for its
+        // message.
+        skipSpace();
+        if (pos_ < n_ && b_[pos_] == ':') {
+          ++pos_;
+        } else {
+          Token separator;
+          if (!nextToken(separator)) return false;
+          if (separator.kind != Tok::Separator) return fail("Expected ':'.");
+        }
         Token valueToken;
         if (!nextToken(valueToken)) return false;
         if (!isValueToken(valueToken.kind)) return failExpecting(kAcceptValue | kAcceptCloser, "'}'", valueToken);
