@@ -364,12 +364,18 @@ bool Parser::readNumber(Token& t) {
   } else {
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (size_t i = negative ? 1 : 0; i < t.length; ++i) {
-      const auto digitValue = static_cast<uint64_t>(text[i] - '0');
-      if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-          __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
-        overflow = true;
-        break;
+    const size_t first = negative ? 1 : 0;
+    // No leading zeros: nineteen digits or fewer stay below 10^19, which 64 bits hold.
+    if (t.length - first <= 19) {
+      for (size_t i = first; i < t.length; ++i) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    } else {
+      for (size_t i = first; i < t.length; ++i) {
+        const auto digitValue = static_cast<uint64_t>(text[i] - '0');
+        if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+            __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
+          overflow = true;
+          break;
+        }
       }
     }
     constexpr uint64_t kMostNegative = uint64_t{1} << 63;
@@ -402,7 +408,8 @@ size_t Parser::plainText(size_t p) const {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   while (p < n_) {
     if constexpr (std::endian::native == std::endian::little) {
-      if (p + 8 <= n_) {
+      // Within a run of other scripts' text the next byte is rarely ASCII: no use testing a word.
+      if (b_[p] < 0x80 && p + 8 <= n_) {
         uint64_t w;
         std::memcpy(&w, b_ + p, 8);
         const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
