@@ -5,7 +5,9 @@
 
 void RezidarIncrAuthLogic::rezidarDidLogin() {
   const auto oauth = rezidarOAuth();
-  if (reportAction_) RZDataReport::reportData(0, *reportAction_, oauth ? std::optional(oauth->appId()) : std::nullopt, std::nullopt);
+  if (reportAction_) {
+    RZDataReport::reportData(0, *reportAction_, oauth ? std::optional(oauth->appId()) : std::nullopt, std::nullopt);
+  }
   if (oauth) oauth->rezidarDidUpdate(*oauth);
 }
 

@@ -191,9 +191,13 @@ bool RZLoginViewKit::openWithSafariAndExtraParams(const std::optional<ns::Dictio
   return false;
 }
 
-bool RZLoginViewKit::isNewPemoBrowserInstall() { return ui::Application::sharedApplication()->canOpenURL(kNewPemoBrowser); }
+bool RZLoginViewKit::isNewPemoBrowserInstall() {
+  return ui::Application::sharedApplication()->canOpenURL(kNewPemoBrowser);
+}
 
-bool RZLoginViewKit::isOldPemoBrowserInstall() { return ui::Application::sharedApplication()->canOpenURL(kOldPemoBrowser); }
+bool RZLoginViewKit::isOldPemoBrowserInstall() {
+  return ui::Application::sharedApplication()->canOpenURL(kOldPemoBrowser);
+}
 
 std::string RZLoginViewKit::getOwnBaseUrl() const {
   return "rezidar" + appId_.value_or("(null)") + "://" + redirectURI_.value_or("(null)");

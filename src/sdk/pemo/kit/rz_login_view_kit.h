@@ -135,7 +135,8 @@ class RZLoginViewKit : public RZWebViewKit, public RZWebViewKitDelegate {
   // The redirect URI (or the default) with its scheme cut off, kept as redirectURI.
   std::string cutRedirectURI();
   // The parameters both logins send, up to the SDK's facts, extra parameters and scope.
-  ns::Dictionary pageParameters(const std::string& redirect, const std::vector<std::pair<std::string, std::string>>& more,
+  ns::Dictionary pageParameters(const std::string& redirect,
+                                const std::vector<std::pair<std::string, std::string>>& more,
                                 const std::optional<ns::Dictionary>& extra) const;
   void reportSuccess(const std::optional<std::string>& serial);
   void reportFailure(const ns::ErrorPtr& error, const std::optional<std::string>& serial);
@@ -164,8 +165,10 @@ class RZLoginViewKit : public RZWebViewKit, public RZWebViewKitDelegate {
 // nothing and does nothing.
 class RZLoginUiKit {
  public:
-  static std::shared_ptr<ns::Object> getLoginViewController(const ns::Value& /*appId*/, const ns::Value& /*permissions*/,
-                                                            const ns::Value& /*serial*/, const ns::Value& /*extraParams*/,
+  static std::shared_ptr<ns::Object> getLoginViewController(const ns::Value& /*appId*/,
+                                                            const ns::Value& /*permissions*/,
+                                                            const ns::Value& /*serial*/,
+                                                            const ns::Value& /*extraParams*/,
                                                             const ns::Value& /*newloginDelegate*/,
                                                             const ns::Value& /*loginDelegate*/) {
     return nullptr;

@@ -7,6 +7,8 @@
 #include "src/sdk/pemo/bridge/script_text.h"
 #include "src/sdk/pemo/window/rz_web_view_controller.h"
 
+NS_DEFINE_CLASS(RZWebViewLoadJs, ns::Object)
+
 namespace {
 
 std::shared_ptr<RZWebViewLoadJs>& shared() {
@@ -45,7 +47,8 @@ void RZWebViewLoadJs::loadJS(const std::optional<std::string>& appId, const std:
   const auto page = rootPage();
   if (!page) return;
   webView_ = std::make_shared<ui::WebView>(gfx::Rect(0, 0, 0, 0));
-  webView_->setDelegate(shared_from_this());
+  webView_->setDelegate(
+      std::shared_ptr<ui::WebViewDelegate>(shared_from_this(), static_cast<ui::WebViewDelegate*>(this)));
   webView_->loadRequest(ns::URLRequest(*page));
   const auto window = ui::Application::sharedApplication()->keyWindow();
   if (window && window->rootViewController()) window->rootViewController()->view()->addSubview(webView_);

@@ -11,9 +11,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/foundation/object.h"
 #include "platform/ui/web_view.h"
 
-class RZWebViewLoadJs : public ui::WebViewDelegate, public std::enable_shared_from_this<RZWebViewLoadJs> {
+class RZWebViewLoadJs : public ns::Object, public ui::WebViewDelegate {
+  NS_DECLARE_CLASS(RZWebViewLoadJs)
  public:
   static std::shared_ptr<RZWebViewLoadJs> getInstance();
   // Drops the shared instance.

@@ -336,7 +336,9 @@ TEST_F(LoginAnswerTest, OnlyAWaitingLoginsAnswerRunsItsPlainCallbackInTheWindow)
     ns::RunLoop::main().runOnce();
     std::vector<std::string> found;
     for (const auto& script : webView->evaluatedScripts()) {
-      if (script.find("(") != std::string::npos && script.find("document.title") == std::string::npos) found.push_back(script);
+      if (script.find("(") != std::string::npos && script.find("document.title") == std::string::npos) {
+        found.push_back(script);
+      }
     }
     return found;
   };
