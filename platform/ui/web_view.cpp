@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <exception>
+#include <map>
 
 #include "platform/foundation/data.h"
 #include "platform/foundation/log.h"
@@ -30,6 +31,9 @@ struct WebView::Page {
   int depth = 0;  // evaluations running in this page now
   duk_context* ctx = nullptr;
   bool hasDocument = false;
+  // A stored item on its way into the engine: kept here so no C++ object is on the stack when
+  // the engine may unwind.
+  std::string scratch;
 
   ~Page() {
     if (ctx) duk_destroy_heap(ctx);
@@ -128,6 +132,8 @@ duk_ret_t frameDidLoadProtected(duk_context* ctx, void* udata) {
 struct DocumentSetup {
   const char* title;
   size_t titleLength;
+  const char* host;
+  size_t hostLength;
 };
 
 }  // namespace
@@ -158,6 +164,62 @@ struct WebViewNatives {
     return 0;
   }
 
+  static duk_ret_t storageGet(duk_context* ctx) {
+    duk_size_t length = 0;
+    const char* key = duk_safe_to_lstring(ctx, 0, &length);
+    WebView::Page* page = pageOf(ctx);
+    if (!storageGetInto(page, key, length)) {
+      duk_push_null(ctx);
+      return 1;
+    }
+    duk_push_lstring(ctx, page->scratch.data(), page->scratch.size());
+    return 1;
+  }
+
+  static bool storageGetInto(WebView::Page* page, const char* key, size_t length) noexcept {
+    try {
+      return WebView::storageGet(*page, engineTextToUtf8(key, length), page->scratch);
+    } catch (...) {
+      return false;
+    }
+  }
+
+  static duk_ret_t storageSet(duk_context* ctx) {
+    duk_size_t keyLength = 0;
+    duk_size_t valueLength = 0;
+    const char* key = duk_safe_to_lstring(ctx, 0, &keyLength);
+    const char* value = duk_safe_to_lstring(ctx, 1, &valueLength);
+    storageSetFrom(pageOf(ctx), key, keyLength, value, valueLength);
+    return 0;
+  }
+
+  static void storageSetFrom(WebView::Page* page, const char* key, size_t keyLength, const char* value,
+                             size_t valueLength) noexcept {
+    try {
+      WebView::storageSet(*page, engineTextToUtf8(key, keyLength), engineTextToUtf8(value, valueLength));
+    } catch (...) {
+    }
+  }
+
+  static duk_ret_t storageRemove(duk_context* ctx) {
+    duk_size_t length = 0;
+    const char* key = duk_safe_to_lstring(ctx, 0, &length);
+    storageRemoveKey(pageOf(ctx), key, length);
+    return 0;
+  }
+
+  static void storageRemoveKey(WebView::Page* page, const char* key, size_t length) noexcept {
+    try {
+      WebView::storageRemove(*page, engineTextToUtf8(key, length));
+    } catch (...) {
+    }
+  }
+
+  static duk_ret_t storageClear(duk_context* ctx) {
+    WebView::storageClear(*pageOf(ctx));
+    return 0;
+  }
+
   static void record(WebView::Page* page, const char* text, size_t length, bool alert) noexcept {
     if (!page->owner) return;
     try {
@@ -177,8 +239,17 @@ struct WebViewNatives {
     duk_put_prop_string(ctx, -2, "log");
     duk_push_c_function(ctx, alert, 1);
     duk_put_prop_string(ctx, -2, "alert");
+    duk_push_c_function(ctx, storageGet, 1);
+    duk_put_prop_string(ctx, -2, "storageGet");
+    duk_push_c_function(ctx, storageSet, 2);
+    duk_put_prop_string(ctx, -2, "storageSet");
+    duk_push_c_function(ctx, storageRemove, 1);
+    duk_put_prop_string(ctx, -2, "storageRemove");
+    duk_push_c_function(ctx, storageClear, 0);
+    duk_put_prop_string(ctx, -2, "storageClear");
     duk_push_lstring(ctx, setup->title, setup->titleLength);
-    duk_call(ctx, 3);
+    duk_push_lstring(ctx, setup->host, setup->hostLength);
+    duk_call(ctx, 4);
     duk_push_global_stash(ctx);
     duk_dup(ctx, -2);
     duk_put_prop_string(ctx, -2, "document");
@@ -405,13 +476,74 @@ std::shared_ptr<WebView::Page> WebView::makePage(const std::string& title, ns::U
   page->limit = memoryLimit_;
   page->ctx = duk_create_heap(engineAlloc, engineRealloc, engineFree, page.get(), engineFatal);
   if (page->ctx) {
-    DocumentSetup setup{title.data(), title.size()};
+    const std::string host = page->url.host().value_or("");
+    DocumentSetup setup{title.data(), title.size(), host.data(), host.size()};
     page->hasDocument = duk_safe_call(page->ctx, WebViewNatives::setUpDocument, &setup, 0, 1) == DUK_EXEC_SUCCESS;
     duk_pop(page->ctx);
   } else {
     ns::log("UIWebView: the script engine could not start");
   }
   return page;
+}
+
+namespace {
+
+// Local storage of every host, as the pages of all web views share it.
+std::map<std::string, std::map<std::string, std::string>>& localStorages() {
+  static std::map<std::string, std::map<std::string, std::string>> storages;
+  return storages;
+}
+
+std::optional<std::string> hostOf(const WebView::Page& page) {
+  auto host = page.url.host();
+  if (host && host->empty()) return std::nullopt;
+  return host;
+}
+
+}  // namespace
+
+std::optional<std::string> WebView::localStorageItem(const std::string& host, const std::string& key) {
+  const auto storage = localStorages().find(host);
+  if (storage == localStorages().end()) return std::nullopt;
+  const auto item = storage->second.find(key);
+  if (item == storage->second.end()) return std::nullopt;
+  return item->second;
+}
+
+void WebView::resetLocalStorageForTesting() { localStorages().clear(); }
+
+bool WebView::storageGet(Page& page, const std::string& key, std::string& value) noexcept {
+  try {
+    const auto host = hostOf(page);
+    if (!host) return false;
+    auto item = localStorageItem(*host, key);
+    if (!item) return false;
+    value = std::move(*item);
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void WebView::storageSet(Page& page, const std::string& key, const std::string& value) noexcept {
+  try {
+    if (const auto host = hostOf(page)) localStorages()[*host][key] = value;
+  } catch (...) {
+  }
+}
+
+void WebView::storageRemove(Page& page, const std::string& key) noexcept {
+  try {
+    if (const auto host = hostOf(page)) localStorages()[*host].erase(key);
+  } catch (...) {
+  }
+}
+
+void WebView::storageClear(Page& page) noexcept {
+  try {
+    if (const auto host = hostOf(page)) localStorages().erase(*host);
+  } catch (...) {
+  }
 }
 
 std::shared_ptr<WebView::Page> WebView::currentPage() {

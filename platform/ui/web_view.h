@@ -16,7 +16,10 @@
 // (`title`, taken from the markup's <title>; `body`, `head`, `documentElement`, `createElement`),
 // elements with `appendChild`, `removeChild`, `setAttribute`, `getAttribute`, `style` and
 // `childNodes`, frames (`iframe`) whose `src` and `onload` work as a browser's do,
-// `console.log` and `alert` (both recorded). The page's markup is kept as text (pageSource());
+// `console.log` and `alert` (both recorded). A page with a host has `document.domain` (its host;
+// a page may set it to a parent domain of its host, anything else throws) and
+// `window.localStorage` (`getItem`, `setItem`, `removeItem`, `clear`), kept per host for the
+// process, the same for every web view. The page's markup is kept as text (pageSource());
 // its inline scripts (<script> without src) run in order when the page is committed, before the
 // finish is reported; a script's error stops that script only.
 //
@@ -129,6 +132,11 @@ class WebView : public View {
 
   std::string outlineText() const override;
 
+  // What the pages of host keep in local storage under key.
+  static std::optional<std::string> localStorageItem(const std::string& host, const std::string& key);
+  // Empties every host's local storage.
+  static void resetLocalStorageForTesting();
+
   struct Page;
 
  private:
@@ -153,6 +161,12 @@ class WebView : public View {
   bool frameWillLoad(Page& page, const std::string& url, int frameId) noexcept;
   void fireFrameLoad(const std::weak_ptr<Page>& page, int frameId);
   static void remember(std::vector<std::string>& texts, std::string text);
+  // The local-storage operations of a page's script; false when the page has no owner or the
+  // item is missing (get), or the operation could not be done.
+  static bool storageGet(Page& page, const std::string& key, std::string& value) noexcept;
+  static void storageSet(Page& page, const std::string& key, const std::string& value) noexcept;
+  static void storageRemove(Page& page, const std::string& key) noexcept;
+  static void storageClear(Page& page) noexcept;
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::optional<ns::URLRequest> request_;

@@ -1,11 +1,12 @@
 // The document of a web view's page, written in script: evaluated once into every new page and
-// called with the global object, the page's native hooks and the page title. It answers the
+// called with the global object, the page's native hooks, the page title and the page's host (empty
+// for a page without one, which gets no local storage). It answers the
 // page's private entry points, which the web view keeps out of the script's reach.
 #include "platform/ui/web_view_internal.h"
 
 namespace ui::web_view_internal {
 
-const char* const kDocumentScript = R"JS((function (global, host, title) {
+const char* const kDocumentScript = R"JS((function (global, host, title, pageHost) {
   'use strict';
   var frameLoads = {};
   var nextFrameId = 1;
@@ -117,6 +118,21 @@ const char* const kDocumentScript = R"JS((function (global, host, title) {
     }
   };
 
+  // Pages may widen their domain to a parent of their host, never to another site.
+  var domain = pageHost;
+  Object.defineProperty(document, 'domain', {
+    get: function () { return domain; },
+    set: function (value) {
+      value = String(value).toLowerCase();
+      var parentOf = value.indexOf('.') > 0 && domain.length > value.length + 1 &&
+          domain.slice(domain.length - value.length - 1) === '.' + value;
+      if (value !== domain && !parentOf) {
+        throw new Error('SecurityError: "' + value + '" is not the page\'s host or a parent of it');
+      }
+      domain = value;
+    }
+  });
+
   function text(args) {
     return Array.prototype.map.call(args, function (a) { return String(a); }).join(' ');
   }
@@ -133,6 +149,14 @@ const char* const kDocumentScript = R"JS((function (global, host, title) {
     error: function () { host.log(text(arguments)); }
   };
   global.alert = function (message) { host.alert(message === undefined ? '' : String(message)); };
+  if (pageHost !== '') {
+    global.localStorage = {
+      getItem: function (key) { return host.storageGet(String(key)); },
+      setItem: function (key, value) { host.storageSet(String(key), String(value)); },
+      removeItem: function (key) { host.storageRemove(String(key)); },
+      clear: function () { host.storageClear(); }
+    };
+  }
 
   return {
     frameDidLoad: function (id) {

@@ -270,4 +270,37 @@ TEST_F(WebViewTest, ADelegateMayReleaseTheViewDuringAFrameQuestion) {
   ns::RunLoop::main().runOnce();  // the frame's pending load finds no view
 }
 
+TEST_F(WebViewTest, LocalStorageIsKeptPerHostAndTheDomainOnlyWidensToAParent) {
+  ui::WebView::resetLocalStorageForTesting();
+  webView_->loadHTMLString("", ns::URL::URLWithString("http://a.static.example/page"));
+  EXPECT_EQ(eval("document.domain"), "a.static.example");
+  EXPECT_EQ(eval("localStorage.getItem('k') === null"), "true");
+  eval("localStorage.setItem('k', '\\u4f60 v'); localStorage.setItem('gone', 1); localStorage.removeItem('gone')");
+  EXPECT_EQ(eval("window.localStorage.getItem('k')"), "\u4f60 v");
+  EXPECT_EQ(ui::WebView::localStorageItem("a.static.example", "k"), "\u4f60 v");
+  EXPECT_EQ(ui::WebView::localStorageItem("a.static.example", "gone"), std::nullopt);
+
+  // A parent domain may be taken; another site, a bare top-level name or a longer name may not.
+  for (const char* refused : {"other.example", "example", "b.a.static.example", "tatic.example"}) {
+    EXPECT_EQ(eval(std::string("try { document.domain = '") + refused + "'; 'set' } catch (e) { 'refused' }"), "refused")
+        << refused;
+  }
+  eval("document.domain = 'static.example'");
+  EXPECT_EQ(eval("document.domain"), "static.example");
+  EXPECT_EQ(ui::WebView::localStorageItem("static.example", "k"), std::nullopt) << "storage stays with the host";
+
+  // Another view's page of the same host sees the item; another host does not; a page without a
+  // host has no storage.
+  auto other = std::make_shared<ui::WebView>();
+  other->loadHTMLString("", ns::URL::URLWithString("https://a.static.example/"));
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("localStorage.getItem('k')"), "\u4f60 v");
+  other->loadHTMLString("", ns::URL::URLWithString("http://b.static.example/"));
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("String(localStorage.getItem('k'))"), "null");
+  other->stringByEvaluatingJavaScriptFromString("localStorage.setItem('x', 'y'); localStorage.clear()");
+  EXPECT_EQ(ui::WebView::localStorageItem("b.static.example", "x"), std::nullopt);
+  other->loadHTMLString("", std::nullopt);
+  EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("typeof window.localStorage"), "undefined");
+  ui::WebView::resetLocalStorageForTesting();
+}
+
 }  // namespace

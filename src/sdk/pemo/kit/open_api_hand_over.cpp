@@ -11,6 +11,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/pasteboard.h"
 #include "src/sdk/pemo/kit/open_api.h"
+#include "src/sdk/pemo/request/url_extend.h"
 #include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/sdk/pemo/request/api_response.h"
 #include "src/sdk/pemo/request/rz_api_tool.h"
@@ -328,23 +329,5 @@ bool OpenApi::processAnswer(const std::string& url, const std::shared_ptr<Rezida
 }
 
 ns::Dictionary OpenApi::dictionaryByParseUrlFromSeparator(const std::string& text, const std::string& separator) {
-  ns::Dictionary result;
-  const size_t at = separator.empty() ? std::string::npos : text.find(separator);
-  if (at == std::string::npos) return result;
-  const std::string query = text.substr(at + separator.size());
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string piece = query.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = piece.find('=');
-    // Exactly two parts, a name before them.
-    if (eq == std::string::npos || eq == 0 || piece.find('=', eq + 1) != std::string::npos) continue;
-    const auto name = ns::replacingPercentEscapes(piece.substr(0, eq));
-    const auto value = ns::replacingPercentEscapes(piece.substr(eq + 1));
-    if (!name || !value || name->empty()) continue;
-    result.set(*name, *value);
-  }
-  return result;
+  return URLExtend::dictionaryByParseUrlFromSeparator(text, separator);
 }

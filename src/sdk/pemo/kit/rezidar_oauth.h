@@ -26,6 +26,8 @@
 #include "platform/ui/web_view.h"
 #include "src/sdk/pemo/kit/pemo_sdk_stand_ins.h"
 #include "src/sdk/pemo/kit/rezidar_delegates.h"
+#include "src/sdk/pemo/kit/rz_login_view_kit.h"
+#include "src/sdk/pemo/kit/rz_web_view_load_js.h"
 #include "src/sdk/pemo/request/api_base.h"
 #include "src/sdk/pemo/request/rezidar_request.h"
 #include "src/sdk/pemo/window/rz_ui_kit.h"

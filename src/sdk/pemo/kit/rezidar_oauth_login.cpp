@@ -18,6 +18,7 @@
 #include "src/sdk/pemo/redov/rezidar_api_util.h"
 #include "src/sdk/pemo/request/rezidar_hosts.h"
 #include "src/sdk/pemo/request/rz_api_tool.h"
+#include "src/sdk/pemo/request/url_extend.h"
 #include "src/sdk/pemo/share/common_sdk.h"
 
 namespace {
@@ -386,14 +387,7 @@ std::shared_ptr<RezidarRequest> RezidarOAuth::openUrl(const std::string& url, ns
 std::string RezidarOAuth::getOwnBaseUrl() const { return "rezidar" + appId_ + "://" + redirectURI_.value_or(""); }
 
 ns::Dictionary RezidarOAuth::parseURLParams(const std::string& query) {
-  ns::Dictionary params;
-  for (const std::string& piece : split(query, '&')) {
-    const std::vector<std::string> parts = split(piece, '=');
-    if (parts.size() < 2) continue;
-    // A value whose escapes are no UTF-8 is left out rather than kept half-read.
-    if (const auto value = ns::replacingPercentEscapes(parts[1])) params.set(parts[0], *value);
-  }
-  return params;
+  return *URLExtend::parseURLParams(query);
 }
 
 void RezidarOAuth::requestDidLoad(RezidarRequest&, const ns::Value&, const ns::Data& data) {

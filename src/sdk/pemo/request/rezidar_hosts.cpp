@@ -22,6 +22,7 @@ constexpr ServiceDefault kDefaults[] = {
     {"QM_PEMO_COLLECTOR_ORIGIN", "http", "collector.pemo.invalid"},
     {"QM_PEMO_PORTAL_ORIGIN", "https", "portal.pemo.invalid"},
     {"QM_PEMO_CLOUDDRIVE_ORIGIN", "https", "clouddrive.pemo.invalid"},
+    {"QM_PEMO_MOBILE_OAUTH_ORIGIN", "https", "openmobile.pemo.invalid"},
 };
 constexpr size_t kServiceCount = std::size(kDefaults);
 

@@ -9,6 +9,7 @@
 //   Collector http://collector.pemo.invalid      QM_PEMO_COLLECTOR_ORIGIN (the telemetry's uploads)
 //   Portal    https://portal.pemo.invalid       QM_PEMO_PORTAL_ORIGIN   (its host is watched during a login)
 //   CloudDrive https://clouddrive.pemo.invalid  QM_PEMO_CLOUDDRIVE_ORIGIN (the cloud drive's CGI calls)
+//   MobileOAuth https://openmobile.pemo.invalid QM_PEMO_MOBILE_OAUTH_ORIGIN (the web login's page)
 //
 // Thread-safe; a change reaches the URLs made after it.
 #pragma once
@@ -29,7 +30,7 @@ struct RezidarOrigin {
   static std::optional<RezidarOrigin> fromText(std::string_view text);
 };
 
-enum class RezidarService { OpenAPI, Report, Policy, Collector, Portal, CloudDrive };
+enum class RezidarService { OpenAPI, Report, Policy, Collector, Portal, CloudDrive, MobileOAuth };
 
 class RezidarHosts {
  public:

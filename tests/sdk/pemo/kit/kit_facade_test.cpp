@@ -158,9 +158,7 @@ TEST_F(KitFacadeTest, SessionValuesRoundTripThroughTheScriptAsLiterals) {
 TEST_F(KitFacadeTest, RoutingOfIncomingURLs) {
   auto full = std::make_shared<FullDelegate>();
   auto facade = RezidarOAuth::initWithAppId("100", full);
-  auto login = std::make_shared<RZLoginViewKit>();
-  login->setClaimedPrefixes({"rezidar100://auth/"});
-  facade->setLoginViewKit(login);
+  facade->setLoginViewKit(RZLoginViewKit::initWithAppId("100", "r", {}, {}));
 
   EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL("rezidar100://rdapp/x/y/0"));
   EXPECT_FALSE(RezidarOAuth::HandleOpenURL("rezidar100://rdapp/x/y/0")) << "not an answer: the script declines it";
@@ -254,12 +252,13 @@ TEST_F(KitFacadeTest, WithoutAPackageTheScriptIsSilentButExchangesStillRoute) {
 TEST_F(KitFacadeTest, ANewerFacadeKeepsRoutingAndNativesWhenTheOlderGoes) {
   auto a = start();
   auto b = start();
+  std::weak_ptr<RZWebViewLoadJs> loader = RZWebViewLoadJs::getInstance();
   a.reset();
   EXPECT_EQ(OpenApi::registeredOAuth(), b);
   EXPECT_EQ(OpenApi::loginDelegate(), b);
   EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL("rezidar100://rdapp/x"));
   EXPECT_EQ(run("oauth.convertAppIdJs(JSON.stringify({appid: 'Pemo8E307830'}))"), "100393034");
-  EXPECT_EQ(RZWebViewLoadJs::clearCount(), 1);
+  EXPECT_TRUE(loader.expired()) << "a facade that goes drops the shared page loader";
 
   b.reset();
   EXPECT_EQ(OpenApi::registeredOAuth(), nullptr);

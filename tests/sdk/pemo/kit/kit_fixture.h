@@ -51,8 +51,9 @@ class KitFixture : public MainLoopTest {
     OpenApi::resetForTesting();
     PemoApi::resetForTesting();
     JSPemoApi::resetForTesting();
-    RZWebViewLoadJs::resetForTesting();
-    RZLoginViewKit::resetForTesting();
+    RZWebViewLoadJs::clear();
+    RZLoginViewKit::setAnswerHost("auth");
+    ui::WebView::resetLocalStorageForTesting();
     RezidarOAuth::resetJsCountForTesting();
     PemoApiTask::resetForTesting();
     APIBase::resetApiBaseSeqForTesting();
@@ -62,6 +63,9 @@ class KitFixture : public MainLoopTest {
     VAVIRUJSBridge::resetForTesting();
     OpenApi::resetForTesting();
     RezidarHosts::resetForTesting();
+    RZWebViewLoadJs::clear();
+    RZLoginViewKit::setAnswerHost(std::nullopt);
+    ui::WebView::resetLocalStorageForTesting();
     ns::Bundle::setMainBundle(nullptr);
     ui::AlertView::resetForTesting();
     ui::Device::resetForTesting();

@@ -69,7 +69,11 @@ ns::Data responseArchive(int32_t seq) {
 
 class KitLoginTest : public qmtest::KitFixture {
  protected:
-  KitLoginTest() { dev::ReachabilityFlagsProvider::install(flags_); }
+  KitLoginTest() {
+    dev::ReachabilityFlagsProvider::install(flags_);
+    RezidarHosts::setOrigin(RezidarService::MobileOAuth, {"http", "127.0.0.1", pages_.port()});
+    pages_.reply("GET", "/oauth2.0/m_authorize", qmtest::LoopbackReply::text("<html><title>登录</title></html>"));
+  }
   ~KitLoginTest() override {
     facade_.reset();
     dev::ReachabilityFlagsProvider::install(nullptr);
@@ -81,6 +85,17 @@ class KitLoginTest : public qmtest::KitFixture {
   }
 
   void useServer() { RezidarHosts::setOpenAPIOrigin({"http", "127.0.0.1", server_.port()}); }
+
+  // The login page moves to url as a link would take it; then the window has time to close.
+  void navigate(RZLoginViewKit& kit, const std::string& url) {
+    ASSERT_TRUE(kit.webViewController());
+    kit.webViewController()->webview()->clickLink(*ns::URL::URLWithString(url));
+    clock_->advance(0.3);
+  }
+  // The page's redirect with a token: to the login's own redirect address.
+  void finishWithToken(RZLoginViewKit& kit, const std::string& fragment) {
+    navigate(kit, "auth://" + kit.redirectURI().value_or("") + "#" + fragment);
+  }
 
   // The answer URL the application was opened with, handed to the kit as the application does.
   bool deliverAnswer() {
@@ -112,6 +127,7 @@ class KitLoginTest : public qmtest::KitFixture {
   std::shared_ptr<RecordingDelegate> session_ = std::make_shared<RecordingDelegate>();
   std::shared_ptr<RezidarOAuth> facade_;
   qmtest::LoopbackServer server_;
+  qmtest::LoopbackServer pages_;
 };
 
 // ---- Hand-over to the Pemo and REdov applications ----
@@ -148,8 +164,7 @@ TEST_F(KitLoginTest, NativeLoginThroughPemoReadsTheTokenBackFromTheScript) {
     EXPECT_EQ(facade_->openId(), "OID");
     EXPECT_NEAR(facade_->expirationDate().secondsSince1970, c.expiry, 0.01);
     EXPECT_EQ(facade_->encryToken(), "HASH");
-    ASSERT_FALSE(RZWebViewLoadJs::loads().empty());
-    EXPECT_EQ(RZWebViewLoadJs::loads().back().key, "HASH");
+    EXPECT_EQ(RZWebViewLoadJs::getInstance()->key(), "HASH");
     EXPECT_FALSE(ui::Pasteboard::generalPasteboard()->dataForPasteboardType("com.rezidar.rezidar100"))
         << "a general answer is cleared when read";
     facade_.reset();
@@ -414,17 +429,22 @@ TEST_F(KitLoginTest, WebLoginOutcomes) {
     int noNetwork;
     size_t alerts;
   };
-  const Case cases[] = {
-      {"token and open id", [](RZLoginViewKit& k) { k.finishWithToken("T", "O", ns::Date::now().addingTimeInterval(60)); },
-       true, 1, {}, 0, 0},
-      {"closed", [](RZLoginViewKit& k) { k.finishClosed(); }, true, 0, {true}, 0, 0},
-      {"other error", [](RZLoginViewKit& k) { k.finishWithError(ns::Error::make("NSURLErrorDomain", -1001)); }, true, 0,
-       {false}, 0, 0},
-      {"no connection", [](RZLoginViewKit& k) { k.finishWithError(ns::Error::make("NSURLErrorDomain", -1009)); }, true,
-       0, {}, 1, 1},
-      {"no connection, not implemented",
-       [](RZLoginViewKit& k) { k.finishWithError(ns::Error::make("NSURLErrorDomain", -1009)); }, false, 0, {}, 0, 0},
+  auto networkError = [this](int64_t code) {
+    return [this, code](RZLoginViewKit& k) {
+      k.webViewControllerDidFailLoadWithError(*k.webViewController(), ns::Error::make("NSURLErrorDomain", code));
+      navigate(k, "rezidar100://cancel");
+    };
   };
+  const Case cases[] = {
+      {"token and open id",
+       [this](RZLoginViewKit& k) { finishWithToken(k, "access_token=T&openid=O&expires_in=60"); }, true,
+       1, {}, 0, 0},
+      {"closed", [this](RZLoginViewKit& k) { navigate(k, "rezidar100://cancel"); }, true, 0, {true}, 0, 0},
+      {"other error", networkError(-1001), true, 0, {false}, 0, 0},
+      {"no connection", networkError(-1009), true, 0, {}, 1, 1},
+      {"no connection, not implemented", networkError(-1009), false, 0, {}, 0, 0},
+  };
+  std::shared_ptr<RZLoginViewKit> first;
   for (const Case& c : cases) {
     ui::AlertView::resetForTesting();
     std::vector<Callback> implemented{Callback::DidLogin, Callback::DidNotLogin};
@@ -433,6 +453,7 @@ TEST_F(KitLoginTest, WebLoginOutcomes) {
     ASSERT_TRUE(facade_->authorizeWithRezidarAppAuthInSafari(true, {"p"}, login)) << c.what;
     auto kit = facade_->loginViewKit();
     ASSERT_TRUE(kit);
+    if (!first) first = kit;
     EXPECT_EQ(facade_->loginDict().count(*kit->serial()), 1u);
     EXPECT_TRUE(facade_->timer()) << "the network is watched while the window is open";
     c.finish(*kit);
@@ -444,7 +465,7 @@ TEST_F(KitLoginTest, WebLoginOutcomes) {
   }
   EXPECT_EQ(facade_->accessToken(), "T");
   EXPECT_EQ(facade_->openId(), "O");
-  EXPECT_EQ(facade_->loginViewKit()->clearCount(), 4) << "the window is reused, its data cleared";
+  EXPECT_EQ(facade_->loginViewKit(), first) << "the kit is reused, its data cleared";
 }
 
 TEST_F(KitLoginTest, AWebLoginWithoutOpenIdLooksItUp) {
@@ -458,7 +479,7 @@ TEST_F(KitLoginTest, AWebLoginWithoutOpenIdLooksItUp) {
   ASSERT_TRUE(facade_->authorizeWithRezidarAppAuthInSafari(true, {"p"}, login));
   auto kit = facade_->loginViewKit();
   const std::string serial = *kit->serial();
-  kit->finishWithToken("T", std::nullopt, ns::Date::now().addingTimeInterval(600));
+  finishWithToken(*kit, "access_token=T&expires_in=600");
   ASSERT_TRUE(pumpUntil([&] { return login->logins == 1; }));
   EXPECT_EQ(facade_->loginDict().count(serial), 0u);
   EXPECT_TRUE(server_.requests().at(0).query.find("access_token=T") != std::string::npos);
@@ -571,9 +592,9 @@ TEST_F(KitLoginTest, TheScriptOpensTheWebLoginWindow) {
   auto kit = facade_->loginViewKit();
   ASSERT_TRUE(kit);
   EXPECT_EQ(kit->permissions(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(kit->redirectURI(), "auth://r");
+  EXPECT_EQ(kit->redirectURI(), "r") << "its scheme is cut off";
   EXPECT_EQ(kit->extraParams(), (ns::Dictionary{{"isadd", "1"}, {"access_token", "T"}}));
-  kit->finishWithToken("T2", "O2", ns::Date::now().addingTimeInterval(60));
+  finishWithToken(*kit, "access_token=T2&openid=O2&expires_in=60");
   EXPECT_EQ(session_->logins, 1) << "the facade was the login's delegate and passes it on";
   EXPECT_EQ(run("rezidar.oauth.accessToken"), "T2");
   EXPECT_EQ(run("oauth.authorizeInappWithParams(JSON.stringify({firstCallapp: 'Redov'}))"), "0");
