@@ -55,6 +55,10 @@ class Device : public ns::Object {
   // removed. Thread-safe; a file that cannot be written leaves the value good for this process only.
   ns::UUID identifierForVendor() const;
 
+  // Whether applications keep running in the background (true unless a test says otherwise).
+  bool isMultitaskingSupported() const { return multitasking_; }
+  void setMultitaskingSupported(bool supported) { multitasking_ = supported; }
+
   DeviceOrientation orientation() const { return orientation_; }
   // Posts UIDeviceOrientationDidChangeNotification (the device as object) when it changes.
   void setOrientation(DeviceOrientation orientation);
@@ -66,6 +70,7 @@ class Device : public ns::Object {
   std::string model_;
   std::string name_ = "iPhone";
   DeviceOrientation orientation_ = DeviceOrientation::Portrait;
+  bool multitasking_ = true;
 };
 
 }  // namespace ui
