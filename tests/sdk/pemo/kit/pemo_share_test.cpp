@@ -58,6 +58,15 @@ rezidar.share.shareMessageToPemo = function (d) {
 };
 )JS";
 
+// The share API's lines among what was logged (other parts of the process may log meanwhile).
+std::vector<std::string> pemoLines(const ns::LogCapture& capture) {
+  std::vector<std::string> lines;
+  for (const std::string& line : capture.lines()) {
+    if (line.find("-PemoAPI- ") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
 class Recorder : public PemoApiInterfaceDelegate {
  public:
   void onReq(const std::shared_ptr<PemoBaseReq>& req) override { requests.push_back(req); }
@@ -179,7 +188,7 @@ TEST_F(PemoShareTest, WithoutAPackageAShareGivesZero) {
 TEST_F(PemoShareTest, LinkMessageLimitsAndTheirLogLines) {
   ns::LogCapture capture;
   EXPECT_FALSE(PemoApi::checkPemoApiURLMessage(nullptr));
-  EXPECT_TRUE(capture.lines().empty()) << "no message, no line";
+  EXPECT_TRUE(pemoLines(capture).empty()) << "no message, no line";
 
   const std::string url512 = "https://e.com/" + std::string(512 - 14, 'a');
   // Titles count UTF-16 units: "秘" is one, a character outside the basic plane two.
@@ -213,11 +222,12 @@ TEST_F(PemoShareTest, LinkMessageLimitsAndTheirLogLines) {
                                                   PemoApiURLTargetTypeNews);
     EXPECT_EQ(PemoApi::checkPemoApiURLMessage(PemoApiMessage::messageWithObject(object)), c.fault == nullptr) << c.name;
     if (c.fault) {
-      ASSERT_EQ(capture.lines().size(), 1u) << c.name;
-      EXPECT_NE(capture.lines()[0].find(std::string("-PemoAPI- pemo_api.cpp:")), std::string::npos);
-      EXPECT_EQ(capture.lines()[0].substr(capture.lines()[0].size() - std::strlen(c.fault)), c.fault) << c.name;
+      const auto lines = pemoLines(capture);
+      ASSERT_EQ(lines.size(), 1u) << c.name;
+      EXPECT_NE(lines[0].find("-PemoAPI- pemo_api.cpp:"), std::string::npos) << lines[0];
+      EXPECT_EQ(lines[0].substr(lines[0].size() - std::strlen(c.fault)), c.fault) << c.name;
     } else {
-      EXPECT_TRUE(capture.lines().empty()) << c.name;
+      EXPECT_TRUE(pemoLines(capture).empty()) << c.name;
     }
   }
 
@@ -236,7 +246,7 @@ TEST_F(PemoShareTest, LargeDataSizesByKind) {
   auto facade = start();
   ns::LogCapture capture;
   EXPECT_EQ(JSPemoApi::js_checkPemoApiURLMessage(), "NO") << "no pool message";
-  EXPECT_TRUE(capture.lines().empty());
+  EXPECT_TRUE(pemoLines(capture).empty());
 
   const auto image = [](size_t data, size_t preview) {
     return PemoApiExtendObject::objectWithData<PemoApiImageObject>(
@@ -273,7 +283,7 @@ TEST_F(PemoShareTest, LargeDataSizesByKind) {
     if (c.line) {
       EXPECT_TRUE(capture.contains(c.line)) << c.line;
     } else {
-      EXPECT_TRUE(capture.lines().empty());
+      EXPECT_TRUE(pemoLines(capture).empty()) << c.kind;
     }
   }
 }
