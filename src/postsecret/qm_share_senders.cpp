@@ -7,6 +7,7 @@
 #include "src/global/qm_vendor_entry.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
+#include "src/sdk/pemo/share/pemo_api_req.h"
 #include "src/sdk/sayo/sayo_sdk.h"
 #include "src/sdk/sayo/sy_requests.h"
 

@@ -24,6 +24,7 @@
 #include "src/postsecret/qm_sns_view.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
+#include "src/sdk/pemo/share/pemo_api_req.h"
 #include "tests/app/launch_fixture.h"
 #include "tests/support/fake_kalo_app.h"
 #include "tests/support/fake_sayo_app.h"

@@ -123,7 +123,10 @@ rezidar.share.shareMessageToPemo = function (d) {
   if (d.key_ImageDataArray) RezidarDataMgr.addObjectInPastboard(d.key_ImageDataArray);
   var scheme = nativeApi.getPemoScheme();
   if (!scheme) return String(c.codeNotInstalled);
-  var target = d.shareType === c.shareToREdov ? 'mredovopensdk://rdapp/share' : scheme;
+  // The Pemo application finds the sender's record on the registry pasteboard by its scheme.
+  var target = d.shareType === c.shareToREdov ? 'mredovopensdk://rdapp/share'
+      : 'mpemo://share/to_fri?src_scheme=' + encodeURIComponent(scheme) +
+        '&message_type=' + encodeURIComponent(d.message_type);
   var opened = Number(nativeApi.openURL(target));
   return String(opened === 0 ? c.codeOk : c.codeOpenFailed);
 };

@@ -28,6 +28,7 @@
 #include "src/sdk/pemo/bridge/rezidar_js_run_env.h"
 #include "src/sdk/pemo/json/vavirul_json.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
+#include "src/sdk/pemo/share/pemo_api_req.h"
 
 class JsUpdateManager;
 

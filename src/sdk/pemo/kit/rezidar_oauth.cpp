@@ -14,6 +14,7 @@
 #include "src/sdk/pemo/package/resource_bundle.h"
 #include "src/sdk/pemo/redov/rezidar_api_interface.h"
 #include "src/sdk/pemo/report/rz_appid_convert.h"
+#include "src/sdk/pemo/share/pemo_api.h"
 
 NS_DEFINE_CLASS(RezidarOAuth, ns::Object)
 
@@ -135,7 +136,7 @@ std::optional<std::string> RezidarOAuth::openId() const {
 void RezidarOAuth::setOpenId(const std::optional<std::string>& openId) {
   openId_ = openId;
   evaluate("rezidar.oauth.openId = " + scriptValue(openId));
-  if (openId && PemoApi::respondsTo("registerVOVedurorOpenId:")) PemoApi::registerVOVedurorOpenId(*openId);
+  if (openId && !openId->empty()) PemoApi::registerVOVedurorOpenId(*openId);
 }
 
 ns::Date RezidarOAuth::expirationDate() const {
@@ -177,10 +178,8 @@ void RezidarOAuth::registPemoAPIWithPemoAppId(const ns::Value& dictionary) {
   if (!id.isString()) return;
   RZAppidConvert converter;
   if (!converter.InitWithAppId(*id.asString())) return;
-  if (PemoApi::respondsTo("registerVOVedurorAppId:")) PemoApi::registerVOVedurorAppId(*id.asString());
-  if (PemoApi::respondsTo("registerPluginWithId:")) {
-    if (auto plugin = converter.GetMPemoAppId()) PemoApi::registerPluginWithId(*plugin);
-  }
+  PemoApi::registerVOVedurorAppId(*id.asString());
+  if (auto plugin = converter.GetMPemoAppId()) PemoApi::registerPluginWithId(*plugin);
 }
 
 std::vector<std::string> RezidarOAuth::getBundleJsPaths() const {

@@ -24,7 +24,6 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/web_view.h"
-#include "src/sdk/pemo/kit/pemo_sdk_stand_ins.h"
 #include "src/sdk/pemo/kit/rezidar_delegates.h"
 #include "src/sdk/pemo/kit/rz_login_view_kit.h"
 #include "src/sdk/pemo/kit/rz_web_view_load_js.h"

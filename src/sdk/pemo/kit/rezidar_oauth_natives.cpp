@@ -7,6 +7,7 @@
 #include "src/sdk/pemo/bridge/rezidar_js_object.h"
 #include "src/sdk/pemo/bridge/vaviru_js_bridge.h"
 #include "src/sdk/pemo/bridge/vaviru_js_bridge_tools.h"
+#include "src/sdk/pemo/kit/js_pemo_api.h"
 #include "src/sdk/pemo/kit/open_api.h"
 #include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/sdk/pemo/report/rz_data_report.h"

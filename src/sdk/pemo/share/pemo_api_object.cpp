@@ -16,7 +16,6 @@ NS_DEFINE_CLASS(PemoApiCommonContentObject, PemoApiObject)
 NS_DEFINE_CLASS(PemoApiPayObject, PemoApiObject)
 NS_DEFINE_CLASS(PemoApiWPAObject, PemoApiObject)
 NS_DEFINE_CODABLE_CLASS(PemoApiMessage, ns::Object)
-NS_DEFINE_CLASS(SendMessageToPemoReq, ns::Object)
 
 std::shared_ptr<PemoApiTextObject> PemoApiTextObject::objectWithText(std::optional<std::string> text) {
   auto object = std::make_shared<PemoApiTextObject>();

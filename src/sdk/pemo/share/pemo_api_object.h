@@ -1,6 +1,6 @@
 // The Pemo share message model: the content objects an application shares to the Pemo
 // application (PemoApiObject and its subclasses), the message that carries one (PemoApiMessage)
-// and the share request (SendMessageToPemoReq). Each class is registered under its own name
+// (pemo_api_req.h holds the requests and answers). Each class is registered under its own name
 // ("PemoApiNewsObject"), which travels to the kit's script as the object's type and in archives
 // as the "objectType" of the object's coder (pemo_api_coder.h).
 //
@@ -313,7 +313,9 @@ class PemoApiWPAObject : public PemoApiObject {
 
 // Message types.
 inline constexpr uint32_t kPemoApiMessageTypeView = 1;
+inline constexpr uint32_t kPemoApiMessageTypeViewResponse = 2;
 inline constexpr uint32_t kPemoApiMessageTypePick = 3;
+inline constexpr uint32_t kPemoApiMessageTypePickResponse = 4;
 inline constexpr uint32_t kPemoApiMessageTypeShareToPemo = 5;
 inline constexpr uint32_t kPemoApiMessageTypeResponse = 6;
 inline constexpr uint32_t kPemoApiMessageTypeShareToREdov = 7;
@@ -333,18 +335,17 @@ class PemoApiMessage : public ns::Object {
   const std::shared_ptr<PemoApiObject>& object() const { return object_; }
   void setObject(std::shared_ptr<PemoApiObject> object) { object_ = std::move(object); }
 
+  // Marks the message as shared again by task (not owned); the mark stays for the message's life,
+  // so a message is resent at most once.
+  void setAssociatedTask(const std::shared_ptr<ns::Object>& task) {
+    associatedTask_ = task;
+    associated_ = true;
+  }
+  bool isAssociatedWithTask() const { return associated_; }
+
  private:
   uint32_t type_ = 0;
+  std::weak_ptr<ns::Object> associatedTask_;
+  bool associated_ = false;
   std::shared_ptr<PemoApiObject> object_;
-};
-
-class SendMessageToPemoReq : public ns::Object {
-  NS_DECLARE_CLASS(SendMessageToPemoReq)
- public:
-  // The content object to share.
-  const std::shared_ptr<PemoApiObject>& message() const { return message_; }
-  void setMessage(std::shared_ptr<PemoApiObject> message) { message_ = std::move(message); }
-
- private:
-  std::shared_ptr<PemoApiObject> message_;
 };

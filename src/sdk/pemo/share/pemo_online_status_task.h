@@ -13,15 +13,8 @@
 #include "platform/foundation/data.h"
 #include "platform/foundation/url_connection.h"
 #include "platform/foundation/value.h"
+#include "src/sdk/pemo/share/pemo_api_interface_delegate.h"
 #include "src/sdk/pemo/share/pemo_api_task.h"
-
-// The share API's delegate, as far as the online status asks it.
-class PemoApiInterfaceDelegate {
- public:
-  virtual ~PemoApiInterfaceDelegate() = default;
-  virtual bool respondsToIsOnlineResponse() const { return false; }
-  virtual void isOnlineResponse(const ns::Dictionary& /*statuses*/) {}
-};
 
 class PemoApiTaskGetPemoUinOnlineStatues : public PemoApiTask, public ns::URLConnectionDelegate {
   NS_DECLARE_CLASS(PemoApiTaskGetPemoUinOnlineStatues)

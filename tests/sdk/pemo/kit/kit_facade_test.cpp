@@ -23,6 +23,7 @@
 #include "src/sdk/pemo/kit/open_api.h"
 #include "src/sdk/pemo/package/resource_bundle.h"
 #include "src/sdk/pemo/redov/rezidar_api_interface.h"
+#include "src/sdk/pemo/share/pemo_api.h"
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
 #include "tests/sdk/pemo/kit/kit_fixture.h"
 
@@ -90,10 +91,8 @@ TEST_F(KitFacadeTest, NativesAppearByTheSystemVersion) {
 
 TEST_F(KitFacadeTest, StartUpRegistersTheAppWithTheShareInterface) {
   auto facade = start("100393033");
-  ASSERT_EQ(PemoApi::calls().size(), 2u);
-  EXPECT_EQ(PemoApi::calls()[0].selector, "registerVOVedurorAppId:");
-  EXPECT_EQ(PemoApi::calls()[0].arguments[0].stringValue(), "100393033");
-  EXPECT_EQ(PemoApi::calls()[1].selector, "registerPluginWithId:");
+  EXPECT_EQ(PemoApiDatastore::instance()->appId(), "100393033");
+  EXPECT_EQ(PemoApiDatastore::instance()->scheme(), "Pemo8990AC34") << "the converter's form of the id";
   EXPECT_EQ(OpenApi::appSchema(), "rezidar100393033");
   EXPECT_EQ(facade->getBundleJsPaths().size(), 3u);
   for (const std::string& path : facade->getBundleJsPaths()) {
@@ -145,7 +144,7 @@ TEST_F(KitFacadeTest, SessionValuesRoundTripThroughTheScriptAsLiterals) {
 
   facade->setOpenId("OPEN");
   EXPECT_EQ(facade->openId(), "OPEN");
-  EXPECT_EQ(PemoApi::calls().back().selector, "registerVOVedurorOpenId:");
+  EXPECT_EQ(PemoApiDatastore::instance()->openId(), "OPEN");
   facade->setOpenId(std::nullopt);
   EXPECT_EQ(facade->openId(), std::nullopt);
   facade->setAccessToken(std::nullopt);
@@ -267,20 +266,21 @@ TEST_F(KitFacadeTest, ANewerFacadeKeepsRoutingAndNativesWhenTheOlderGoes) {
 
 TEST_F(KitFacadeTest, AShareRunsThePackagesShareFunction) {
   auto facade = start();
-  JSPemoApi::setAnswer("js_isRegistScheme", "YES");
-  JSPemoApi::setAnswer("js_checkPemoApiURLMessage", "YES");
-  JSPemoApi::setAnswer("js_getPemoScheme", "mpemo://share");
-  JSPemoApi::setAnswer("js_openURL:", int64_t{0});
-  auto object = std::make_shared<PemoApiTextObject>();
-  object->setText("hello");
+  auto object = PemoApiNewsObject::objectWithURL(ns::URL::URLWithString("https://example.com/s"), "t", "d",
+                                                 std::optional<ns::Data>());
   auto bridge = VAVIRUJSBridge::shareInstance();
-  EXPECT_EQ(bridge->shareMessageToPemo(PemoApiMessage::messageWithObject(object, kPemoApiMessageTypeShareToPemo)), "0");
-  ASSERT_FALSE(JSPemoApi::calls().empty());
-  EXPECT_EQ(JSPemoApi::calls().back().selector, "js_openURL:");
-  EXPECT_EQ(JSPemoApi::calls().back().arguments[0].stringValue(), "mpemo://share");
-
-  JSPemoApi::setAnswer("js_isRegistScheme", "NO");
-  EXPECT_EQ(bridge->shareMessageToPemo(PemoApiMessage::messageWithObject(object, kPemoApiMessageTypeShareToPemo)), "-2");
+  const auto share = [&] {
+    return bridge->shareMessageToPemo(PemoApiMessage::messageWithObject(object, kPemoApiMessageTypeShareToPemo));
+  };
+  EXPECT_EQ(share(), "-4") << "registered at start-up, but no Pemo application to open";
+  installPeer("com.pemo.app", {"mpemo"});
+  EXPECT_EQ(share(), "0");
+  const auto opened = ui::ApplicationRegistry::shared().openedURLs();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].url, "mpemo://share/to_fri?src_scheme=" + *PemoApiDatastore::instance()->scheme() +
+                               "&message_type=5");
+  PemoApiDatastore::instance()->setScheme(std::nullopt);
+  EXPECT_EQ(share(), "-2") << "the package refuses a share while the app is not registered";
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "platform/ui/pasteboard.h"
 #include "src/sdk/pemo/bridge/rezidar_data_mgr.h"
 #include "src/sdk/pemo/bridge/vaviru_js_bridge.h"
+#include "src/sdk/pemo/kit/js_pemo_api.h"
 #include "src/sdk/pemo/kit/open_api.h"
 #include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/sdk/pemo/package/resource_bundle.h"
@@ -49,8 +50,7 @@ class KitFixture : public MainLoopTest {
     PemoApiDatastore::resetForTesting();
     VAVIRUJSBridge::resetForTesting();
     OpenApi::resetForTesting();
-    PemoApi::resetForTesting();
-    JSPemoApi::resetForTesting();
+    JSPemoApi::setPreviewDownloadHook(nullptr);
     RZWebViewLoadJs::clear();
     RZLoginViewKit::setAnswerHost("auth");
     ui::WebView::resetLocalStorageForTesting();

@@ -604,6 +604,8 @@ TEST_F(KitLoginTest, TheScriptOpensTheWebLoginWindow) {
 
 class RecordingOnline : public PemoApiInterfaceDelegate {
  public:
+  void onReq(const std::shared_ptr<PemoBaseReq>&) override {}
+  void onResp(const std::shared_ptr<PemoBaseResp>&) override {}
   bool respondsToIsOnlineResponse() const override { return true; }
   void isOnlineResponse(const ns::Dictionary& statuses) override { answers.push_back(statuses); }
   std::vector<ns::Dictionary> answers;
