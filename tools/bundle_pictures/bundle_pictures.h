@@ -32,6 +32,8 @@ std::vector<Picture> composePictures();
 std::vector<Picture> detailPictures();
 // The settings pages' pictures.
 std::vector<Picture> settingPictures();
+// The guide tips, the operator's questions and the notification badge.
+std::vector<Picture> guidePictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);

@@ -1,4 +1,4 @@
-#include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/homepage/detail/qm_post_detail_view_controller.h"
 
 #include <algorithm>
 #include <functional>
@@ -311,7 +311,10 @@ void QMPostDetailViewController::loadGuideView() {
   if (isFirstGuide_ || isShowKeyboard_) return;
   const bool shows = previousType_ == kGuideLike || (previousType_ == kGuideComments && !commentArray_.empty());
   if (!shows) return;
-  // The bubbles themselves come with the guide overlay; the sheet shows at most one.
+  auto guide = std::make_shared<QMGuideView>(ui::Screen::mainScreen()->bounds());
+  guide->showInView(view(), 0);
+  guide->setDetailGuideViewType(previousType_);
+  // At most one guide a sheet.
   isFirstGuide_ = true;
 }
 

@@ -32,7 +32,8 @@
 #include "src/bean/qm_request_inputs.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/homepage/cell/qm_more_function_view.h"
-#include "src/homepage/qm_header_view.h"
+#include "src/homepage/detail/qm_header_view.h"
+#include "src/homepage/guide/qm_guide_view.h"
 #include "src/uikit/lk_burst_button.h"
 #include "src/uikit/st_label.h"
 
@@ -53,8 +54,8 @@ class QMPostDetailViewController : public ui::ViewController,
   static constexpr int32_t kReportTypeSecret = 0;
   static constexpr int32_t kReportTypeComment = 1;
   // The detail guide's steps: the tip on the like button, then the one on the comment avatars.
-  static constexpr int32_t kGuideLike = 10;
-  static constexpr int32_t kGuideComments = 11;
+  static constexpr int32_t kGuideLike = QMGuideView::kDetailLike;
+  static constexpr int32_t kGuideComments = QMGuideView::kDetailComments;
 
   QMPostDetailViewController();
   // initWithNibName:bundle:withData:withIndexPath:
