@@ -238,7 +238,7 @@ std::shared_ptr<ui::TableViewCell> QMSecretTableViewController::nibCell(ui::Tabl
   QMBackgroundChangeView::staticClass();
   QMHomeUnlockCell::staticClass();
   QMOpenAddressBookCell::staticClass();
-  QMHomeGuideCell::staticClass();
+  QMHomeGuideCell::registerNibClasses();
   STLabel::staticClass();
   LKBurstButton::staticClass();
   ui::Nib::Objects objects = ui::Nib::loadNibNamed(nibName, shared_from_this());

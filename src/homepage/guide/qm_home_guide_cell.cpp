@@ -33,6 +33,13 @@ QMHomeGuideCell::QMHomeGuideCell() : ui::TableViewCell(ui::TableViewCellStyle::D
   (void)named;
 }
 
+void QMHomeGuideCell::registerNibClasses() {
+  staticClass();
+  ui::ScrollView::staticClass();
+  ui::PageControl::staticClass();
+  STLabel::staticClass();
+}
+
 void QMHomeGuideCell::awakeFromNib() {
   ui::moveNibPartsIntoContentView(*this);
   auto content = contentView();

@@ -31,6 +31,8 @@ class QMHomeGuideCell : public ui::TableViewCell, public ui::ScrollViewDelegate 
   enum Tag : int64_t { kScrollViewTag = 1, kPageControlTag, kPublishButtonTag, kFriendButtonTag };
 
   QMHomeGuideCell();
+  // Registers the classes the nib names, before it loads.
+  static void registerNibClasses();
   void awakeFromNib();
 
   std::shared_ptr<ui::ViewController> homeController() const { return homeController_.lock(); }
