@@ -93,6 +93,9 @@ class Image {
   // pictures are kept, so asking again gives the same image. nullptr when there is none.
   // Thread-safe.
   static ImagePtr imageNamed(const std::string& name);
+  // The bytes of the resource file fileName ("Icon.png"), found where imageNamed looks;
+  // nullopt when there is none. Thread-safe.
+  static std::optional<ns::Data> resourceBytes(const std::string& fileName);
   // Where named pictures are read from: the folder set here, else the environment variable
   // QM_RESOURCES, else the source tree's src/resources and behind it the pictures the build
   // draws (tools/bundle_pictures). Setting it forgets the kept pictures.

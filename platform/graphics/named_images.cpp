@@ -51,13 +51,27 @@ std::optional<ns::Data> readFile(const std::string& path) {
 
 }  // namespace
 
+std::optional<ns::Data> Image::resourceBytes(const std::string& fileName) {
+  if (!isPlainName(fileName)) return std::nullopt;
+  auto& r = registry();
+  std::unique_lock lock(r.mutex);
+  Image::ResourceReader reader = r.reader;
+  std::string directory = directoryLocked(r);
+  lock.unlock();
+  if (reader) return reader(fileName);
+  if (auto bytes = readFile(directory + "/" + fileName)) return bytes;
+  // Only the default folder has the drawn pictures behind it; a folder set by a test stands alone.
+  if (directory == QM_RESOURCE_DIR && *QM_GENERATED_RESOURCE_DIR) {
+    return readFile(std::string(QM_GENERATED_RESOURCE_DIR) + "/" + fileName);
+  }
+  return std::nullopt;
+}
+
 ImagePtr Image::imageNamed(const std::string& name) {
   if (!isPlainName(name)) return nullptr;
   auto& r = registry();
   std::unique_lock lock(r.mutex);
   if (auto it = r.cache.find(name); it != r.cache.end()) return it->second;
-  Image::ResourceReader reader = r.reader;
-  std::string directory = directoryLocked(r);
   lock.unlock();
 
   std::string base = name, extension = ".png";
@@ -65,17 +79,9 @@ ImagePtr Image::imageNamed(const std::string& name) {
     base = name.substr(0, dot);
     extension = name.substr(dot);
   }
-  // Only the default folder has the drawn pictures behind it; a folder set by a test stands alone.
-  const bool withDrawn = !reader && directory == QM_RESOURCE_DIR && *QM_GENERATED_RESOURCE_DIR;
-  auto read = [&](const std::string& file) -> std::optional<ns::Data> {
-    if (reader) return reader(file);
-    if (auto bytes = readFile(directory + "/" + file)) return bytes;
-    if (withDrawn) return readFile(std::string(QM_GENERATED_RESOURCE_DIR) + "/" + file);
-    return std::nullopt;
-  };
   ImagePtr found;
   for (auto [file, scale] : {std::pair{base + "@2x" + extension, 2.0}, std::pair{base + extension, 1.0}}) {
-    auto bytes = read(file);
+    auto bytes = resourceBytes(file);
     if (!bytes) continue;
     auto decoded = imageWithData(*bytes, scale);
     if (!decoded) continue;

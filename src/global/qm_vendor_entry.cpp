@@ -125,6 +125,11 @@ bool QMPemoEntry::isPemoApiSupported() {
   return forward ? forward() : false;
 }
 
+std::string QMPemoEntry::pemoInstallURL() {
+  auto forward = handlerOf(pemo().handlers, &Handlers::pemoInstallURL);
+  return forward ? forward() : std::string(kDefaultPemoInstallURL);
+}
+
 void QMPemoEntry::startFacade(const std::string& appId) {
   auto forward = recordPemo("startFacade", appId, nullptr, &Handlers::startFacade);
   if (forward) forward(appId);

@@ -46,6 +46,8 @@ class QMPemoEntry {
     std::function<std::optional<std::optional<std::string>>(const ns::Object& answer)> answerError;
     std::function<bool()> isPemoInstalled;
     std::function<bool()> isPemoApiSupported;
+    // The store page of the Pemo application.
+    std::function<std::string()> pemoInstallURL;
     std::function<void(const std::string& appId)> startFacade;
     std::function<int32_t(const std::shared_ptr<ns::Object>& request)> sendReq;
     std::function<int32_t(const std::shared_ptr<ns::Object>& request)> sendReqToREdov;
@@ -64,6 +66,9 @@ class QMPemoEntry {
   static std::optional<std::optional<std::string>> answerError(const ns::Object& answer);
   static bool isPemoInstalled();
   static bool isPemoApiSupported();
+  // The handler's page, else kDefaultPemoInstallURL.
+  static std::string pemoInstallURL();
+  static constexpr const char* kDefaultPemoInstallURL = "https://appstore.pemo.invalid/cn/app/id900000066";
   static void startFacade(const std::string& appId);
   static int32_t sendReq(const std::shared_ptr<ns::Object>& request);
   static int32_t sendReqToREdov(const std::shared_ptr<ns::Object>& request);

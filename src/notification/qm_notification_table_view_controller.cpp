@@ -13,10 +13,10 @@
 #include "platform/ui/string_drawing.h"
 #include "platform/ui/text_attributes.h"
 #include "src/global/qm_global.h"
+#include "src/homepage/cell/qm_secret_card_lists.h"
 #include "src/homepage/detail/qm_post_detail_view_controller.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
-#include "src/uikit/bs_bottom_sheet.h"
 #include "src/uikit/image_qm_style.h"
 #include "src/uikit/lk_burst_button.h"
 #include "src/uikit/st_label.h"
@@ -25,12 +25,9 @@ NS_DEFINE_CLASS(QMNotificationTableViewController, ui::TableViewController)
 
 namespace {
 
-constexpr double kFooterHeight = 30;
 // The pull position a reload scrolls to.
 constexpr double kPullOffset = -70;
-constexpr const char* kLoadingText = "加载中...";
 constexpr const char* kNoNoticeText = "没有提醒";
-constexpr const char* kListEndText = "没有更多可加载";
 constexpr int32_t kAtTANotice = 1;
 constexpr double kAtBadgeFontSize = 25;
 constexpr double kBadgeFontSize = 14;
@@ -85,12 +82,7 @@ void QMNotificationTableViewController::viewDidLoad() {
   }
 
   auto table = tableView();
-  noMoreSecretLabel_ =
-      std::make_shared<ui::Label>(gfx::Rect{{0, 0}, {ui::Screen::mainScreen()->bounds().size.width, kFooterHeight}});
-  noMoreSecretLabel_->setText(kLoadingText);
-  noMoreSecretLabel_->setFont(ui::Font::systemFontOfSize(15));
-  noMoreSecretLabel_->setTextColor(gfx::Color::grayColor());
-  noMoreSecretLabel_->setTextAlignment(ui::TextAlignment::Center);
+  noMoreSecretLabel_ = QMSecretCardLists::makeFooterLabel();
   table->setTableFooterView(noMoreSecretLabel_);
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
@@ -109,12 +101,7 @@ void QMNotificationTableViewController::viewWillAppear(bool animated) {
 
 void QMNotificationTableViewController::closeAction() { dismissViewControllerAnimated(true); }
 
-void QMNotificationTableViewController::tableViewGotoTop() {
-  auto table = tableView();
-  const double limit = 4 * ui::Screen::mainScreen()->bounds().size.width;
-  if (table->contentOffset().y > limit) table->setContentOffset({0, limit}, false);
-  table->scrollRectToVisible({{0, 0}, {320, 320}}, true);
-}
+void QMNotificationTableViewController::tableViewGotoTop() { QMSecretCardLists::gotoTop(*tableView()); }
 
 // --- Fetching
 
@@ -148,7 +135,8 @@ void QMNotificationTableViewController::didLoadList(const std::optional<QMHTTPMa
       tableView()->reloadData();
       storeList(rows);
     }
-    noMoreSecretLabel_->setText(rows.empty() && secretArray_.empty() ? kNoNoticeText : kListEndText);
+    noMoreSecretLabel_->setText(rows.empty() && secretArray_.empty() ? kNoNoticeText
+                                                                     : QMSecretCardLists::kListEndText);
   }
   std::weak_ptr<QMNotificationTableViewController> weak =
       std::static_pointer_cast<QMNotificationTableViewController>(shared_from_this());
@@ -257,14 +245,9 @@ void QMNotificationTableViewController::tableViewDidSelectRowAtIndexPath(ui::Tab
 void QMNotificationTableViewController::goToPostDetailViewControllerWithIndexPath(const ui::IndexPath& indexPath,
                                                                                  bool showKeyboard) {
   if (!holds(indexPath)) return;
-  const auto& secret = secretArray_[static_cast<size_t>(indexPath.row)];
-  auto detail = std::make_shared<QMPostDetailViewController>(QMPostDetailViewController::kNibName, secret, indexPath);
-  auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-  detail->setHomeController(self);
-  detail->setLockCount(static_cast<int32_t>(lockCount_));
-  detail->setType(secret->type());
-  detail->setIsShowKeyboard(showKeyboard);
-  BSBottomSheet::presentSheetViewController(self, detail);
+  QMPostDetailViewController::presentForRow(std::static_pointer_cast<ui::ViewController>(shared_from_this()),
+                                            secretArray_[static_cast<size_t>(indexPath.row)], indexPath,
+                                            static_cast<int32_t>(lockCount_), showKeyboard);
 }
 
 void QMNotificationTableViewController::tableViewDidEndDisplayingCell(ui::TableView&, ui::TableViewCell& cell,
@@ -273,12 +256,6 @@ void QMNotificationTableViewController::tableViewDidEndDisplayingCell(ui::TableV
 }
 
 void QMNotificationTableViewController::deleteSecretWithIndexPath(const ui::IndexPath& indexPath) {
-  if (!holds(indexPath)) return;
-  const auto secret = secretArray_[static_cast<size_t>(indexPath.row)];
-  QMHTTPManager::defaultManager()->removeSecrettWithSecretID(secret->secretID(), secret->userID(),
-                                                             [](int32_t, int32_t, const ns::ErrorPtr&) {});
-  secretArray_.erase(secretArray_.begin() + indexPath.row);
-  auto table = tableView();
-  table->deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Right);
-  table->reloadData();
+  // The stored list is left as it is.
+  QMSecretCardLists::removeRow(secretArray_, *tableView(), indexPath);
 }

@@ -149,11 +149,12 @@ TEST_F(NotificationsTest, TheStoredListShowsFirstAndForgetsWhatKindOfNewsItWas) 
   list->view();
   ASSERT_EQ(list->secretArray().size(), 1u);
   EXPECT_EQ(list->noMoreSecretLabel()->text(), "加载中...");
-  // The stored form leaves the kind out: an unread "@Ta" row comes back as one of new comments.
+  // The stored form leaves the kind out: an unread "@Ta" row comes back as other news.
   EXPECT_EQ(list->secretArray()[0]->notificationType(), 0);
   auto cell = card(*list, 0);
   ASSERT_TRUE(cell);
-  EXPECT_EQ(cell->notificationButton()->titleForState(ui::UIControlStateNormal), "1条新评论");
+  EXPECT_EQ(cell->notificationButton()->titleForState(ui::UIControlStateNormal), "新消息");
+  ASSERT_TRUE(operator_.http().waitForHeld(1));
   operator_.http().releaseHeld();
   settle();
 }
@@ -432,6 +433,7 @@ TEST_F(NotificationsTest, TheQuestionStripHasAPageAnItemAndAnswersTheShownOne) {
   ASSERT_TRUE(sheet);
   EXPECT_EQ(sheet->content(), "问题 2");
   EXPECT_EQ(sheet->secretID(), 501);
+  EXPECT_EQ(sheet->sourceType(), QMSNSView::kQuestionSourceType);
   EXPECT_EQ(sheet->currentController(), std::static_pointer_cast<ui::ViewController>(home()));
   EXPECT_TRUE(sheet->image());
   sheet->removeFromSuperview();

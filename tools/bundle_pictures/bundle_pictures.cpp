@@ -1,4 +1,4 @@
-// bundle_pictures OUTDIR: draws every picture of the tables into OUTDIR at scale 2.
+// bundle_pictures OUTDIR: draws every picture of the tables into OUTDIR (at scale 2 unless a table says 1).
 #include "tools/bundle_pictures/bundle_pictures.h"
 
 #include <cstdio>
@@ -65,18 +65,19 @@ int main(int argc, char** argv) {
   for (auto& picture : bundle_pictures::composePictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::detailPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::settingPictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : bundle_pictures::sharePictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::guidePictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     if (picture.name.rfind('.') == std::string::npos || !seen.insert(picture.name).second) {
       std::fprintf(stderr, "bundle_pictures: %s has no extension or is drawn twice\n", picture.name.c_str());
       return 1;
     }
-    gfx::BitmapContext context(picture.size, 2);
+    gfx::BitmapContext context(picture.size, picture.scale);
     picture.draw(context, picture.size);
     auto image = context.image();
     auto dot = picture.name.rfind('.');
     std::string base = picture.name.substr(0, dot), extension = picture.name.substr(dot);
-    auto path = out / (base + "@2x" + extension);
+    auto path = out / (picture.scale == 1 ? picture.name : base + "@2x" + extension);
     if (!image || !write(*image, extension, path)) {
       std::fprintf(stderr, "bundle_pictures: cannot write %s\n", path.c_str());
       return 1;

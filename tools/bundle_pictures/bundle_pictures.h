@@ -16,6 +16,8 @@ struct Picture {
   std::string name;
   gfx::Size size;
   std::function<void(gfx::Context& context, gfx::Size size)> draw;
+  // 2: written as "name@2x.png"; 1: a file of exactly the size's pixels, under its own name.
+  double scale = 2;
 };
 
 // The launch and home-page pictures.
@@ -32,6 +34,8 @@ std::vector<Picture> composePictures();
 std::vector<Picture> detailPictures();
 // The settings pages' pictures.
 std::vector<Picture> settingPictures();
+// The share sheet's icons and the application's icon.
+std::vector<Picture> sharePictures();
 // The guide tips, the operator's questions and the notification badge.
 std::vector<Picture> guidePictures();
 

@@ -75,6 +75,18 @@ QMPostDetailViewController::QMPostDetailViewController(std::string nibName, std:
   registerNibMembers();
 }
 
+std::shared_ptr<QMPostDetailViewController> QMPostDetailViewController::presentForRow(
+    const std::shared_ptr<ui::ViewController>& list, const std::shared_ptr<QMSecretInfo>& secret,
+    const ui::IndexPath& indexPath, int32_t lockCount, bool showKeyboard) {
+  auto detail = std::make_shared<QMPostDetailViewController>(kNibName, secret, indexPath);
+  detail->setHomeController(list);
+  detail->setLockCount(lockCount);
+  detail->setType(secret->type());
+  detail->setIsShowKeyboard(showKeyboard);
+  BSBottomSheet::presentSheetViewController(list, detail);
+  return detail;
+}
+
 QMPostDetailViewController::~QMPostDetailViewController() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
 
 std::shared_ptr<QMPostDetailViewController> QMPostDetailViewController::self() {

@@ -62,6 +62,12 @@ class QMPostDetailViewController : public ui::ViewController,
   QMPostDetailViewController(std::string nibName, std::shared_ptr<QMSecretInfo> secretInfo,
                              std::optional<ui::IndexPath> indexPath);
   ~QMPostDetailViewController() override;
+  // The sheet for a list's row, presented over the list as the lists open it; the list hears when
+  // it closes and removes the row when it is deleted.
+  static std::shared_ptr<QMPostDetailViewController> presentForRow(const std::shared_ptr<ui::ViewController>& list,
+                                                                   const std::shared_ptr<QMSecretInfo>& secret,
+                                                                   const ui::IndexPath& indexPath, int32_t lockCount,
+                                                                   bool showKeyboard);
 
   // --- What the opener gives
   const std::shared_ptr<QMSecretInfo>& secretInfo() const { return secretInfo_; }

@@ -162,6 +162,8 @@ void QMHomeGuideCell::friendAnswerAction() {
   auto sheet = std::make_shared<QMSNSView>(ui::Screen::mainScreen()->bounds());
   sheet->setCurrentController(home);
   sheet->setContent(guidesArray_[static_cast<size_t>(page)]->content().value_or(""));
+  // A question's kind (3) makes the sheet link the question's page.
+  sheet->setSourceType(sourceType_);
   screenCapture();
   sheet->setImage(shareImage_);
   sheet->setThumbImage(QMHomePageCell::scaleImage(shareImage_, kShareThumbScale));
