@@ -193,8 +193,18 @@ HTTPReply FormAPI::answer(const Form& form) {
     return accepted();
   }
   if (path == "/onekeyshare.do") {
-    invitations_.push_back({form.field("nickname").value_or(""), form.field("content").value_or(""),
-                            form.field("contact").value_or(""), form.field("activity_contact").value_or("")});
+    Invitation invitation{form.field("nickname").value_or(""), form.field("content").value_or(""),
+                          form.field("contact").value_or(""), form.field("activity_contact").value_or(""), {}, {}};
+    for (auto [text, phones] : {std::pair{&invitation.contacts, &invitation.contactPhones},
+                                std::pair{&invitation.activityContacts, &invitation.activityPhones}}) {
+      if (text->empty()) continue;
+      for (const auto& hex : split(*text, '\r')) {
+        const auto phone = decrypt(hex);
+        if (!phone) return refused(-89);
+        phones->push_back(*phone);
+      }
+    }
+    invitations_.push_back(std::move(invitation));
     return accepted();
   }
   if (path == "/at.do") {

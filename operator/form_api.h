@@ -56,6 +56,9 @@ class FormAPI {
     std::string content;
     std::string contacts;
     std::string activityContacts;
+    // The two lists' numbers, decrypted.
+    std::vector<std::string> contactPhones;
+    std::vector<std::string> activityPhones;
   };
   struct AtTa {
     std::vector<std::string> phones;

@@ -15,6 +15,8 @@ struct Date {
 
   // The current time of ns::Clock.
   static Date now();
+  // The platform's far-off date that stands for "never" (the first day of 4001).
+  static Date distantFuture() { return fromReferenceDate(63113904000.0); }
   static Date fromReferenceDate(double secondsSince2001) { return Date{secondsSince2001 + kReferenceDateOffset}; }
   double timeIntervalSinceReferenceDate() const { return secondsSince1970 - kReferenceDateOffset; }
   double timeIntervalSince(Date other) const { return secondsSince1970 - other.secondsSince1970; }

@@ -77,6 +77,10 @@ void NavigationController::placeShown() {
   scroll->setScrollIndicatorInsets(inset);
 }
 
+void NavigationController::viewWillAppear(bool /*animated*/) { installTopIfNeeded(); }
+
+void NavigationController::viewWillLayoutSubviews() { installTopIfNeeded(); }
+
 void NavigationController::viewDidLayoutSubviews() { placeShown(); }
 
 void NavigationController::loadView() {
@@ -85,8 +89,15 @@ void NavigationController::loadView() {
   root->addSubview(navigationBar());
 }
 
-void NavigationController::viewDidLoad() {
-  if (auto top = topViewController()) install(top);
+// The top controller's view is not loaded with this one: it is loaded when it comes on screen, so
+// a controller pushed over the root before then is the only one whose view loads.
+void NavigationController::viewDidLoad() {}
+
+void NavigationController::installTopIfNeeded() {
+  auto top = topViewController();
+  if (!top || !isViewLoaded()) return;
+  if (top->isViewLoaded() && top->view()->superview() == view()) return;
+  install(top);
 }
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::appearanceChildren() const {

@@ -1,7 +1,9 @@
 // ui::NavigationController: a stack of controllers, the top one's view shown under a navigation
 // bar. Pushing and popping change the stack at once and run the appearance callbacks (the
 // leaving controller's will-disappear, the arriving one's will-appear, then the did- pair when
-// the transition ends: at once, or kTransitionDuration later on the clock when animated).
+// the transition ends: at once, or kTransitionDuration later on the clock when animated). Only
+// the top controller's view is loaded, and only once this controller's view appears or is laid
+// out, as on the phone: a root covered by a push before then never loads its view.
 //
 // Ownership: held by shared_ptr; owns the controllers on its stack (their parent). Threads: main
 // thread only. Failure: pushing nothing, or a controller already on a stack, is ignored with a
@@ -62,6 +64,9 @@ class NavigationController : public ViewController {
 
   void loadView() override;
   void viewDidLoad() override;
+  // The top controller's view comes into this one when it appears or is first laid out.
+  void viewWillAppear(bool animated) override;
+  void viewWillLayoutSubviews() override;
   // The shown controller's view: under the bar or below it (edgesForExtendedLayout), with its
   // scroll view's top inset adjusted (automaticallyAdjustsScrollViewInsets).
   void viewDidLayoutSubviews() override;
@@ -74,6 +79,7 @@ class NavigationController : public ViewController {
   // Replaces the stack and the shown controller: from leaves, to arrives.
   void transition(std::vector<std::shared_ptr<ViewController>> stack, bool animated);
   void install(const std::shared_ptr<ViewController>& controller);
+  void installTopIfNeeded();
   // The bar shows the stack's items; the top controller's view is placed for it.
   void syncBar();
   void placeShown();

@@ -5,6 +5,10 @@
 
 #include "platform/foundation/log.h"
 #include "platform/ui/label.h"
+#include "platform/graphics/context.h"
+#include "platform/graphics/path.h"
+#include "platform/ui/font.h"
+#include "platform/ui/text_drawing.h"
 
 namespace ui {
 
@@ -263,6 +267,7 @@ void TableView::layoutSubviews() {
 
 void TableView::contentOffsetDidChange() {
   if (loaded_) layoutVisible();
+  if (indexView_) placeSectionIndex();
   if (backgroundView_) backgroundView_->setFrame(bounds());
 }
 
@@ -293,6 +298,74 @@ void TableView::layoutVisible() {
     if (!reloadRequested_) break;
   }
   inLayout_ = false;
+  placeSectionIndex();
+}
+
+namespace {
+
+// The index strip: its titles one under the other, centred in the strip's height; the search
+// symbol drawn as a magnifying glass.
+class SectionIndexView : public View {
+ public:
+  static constexpr double kWidth = 16;
+  static constexpr double kEntryHeight = 16;
+
+  std::vector<std::string> titles;
+  gfx::Color color = gfx::Color::rgba(0, 122 / 255.0, 1, 1);
+  std::optional<gfx::Color> background;
+
+  void drawRect(const gfx::Rect&) override {
+    gfx::Context* context = gfx::currentContext();
+    if (!context) return;
+    const gfx::Rect area = bounds();
+    if (background) {
+      context->setFillColor(*background);
+      context->fillRect(area);
+    }
+    const double top = std::max(0.0, (area.size.height - kEntryHeight * static_cast<double>(titles.size())) / 2);
+    const Font font = Font::boldSystemFontOfSize(11);
+    for (size_t i = 0; i < titles.size(); ++i) {
+      const gfx::Rect slot{{0, top + kEntryHeight * static_cast<double>(i)}, {area.size.width, kEntryHeight}};
+      if (titles[i] == UITableViewIndexSearch) {
+        context->setStrokeColor(color);
+        context->setLineWidth(1.3);
+        const double cx = slot.midX() - 1, cy = slot.midY() - 1;
+        context->strokePath(gfx::Path::ellipseInRect({{cx - 3.5, cy - 3.5}, {7, 7}}));
+        gfx::Path handle;
+        handle.moveTo({cx + 2.5, cy + 2.5});
+        handle.lineTo({cx + 5, cy + 5});
+        context->strokePath(handle);
+        continue;
+      }
+      const gfx::Rect text{{slot.origin.x, slot.origin.y + 1}, slot.size};
+      drawText(*context, titles[i], font, color, text, TextAlignment::Center, 1);
+    }
+  }
+};
+
+}  // namespace
+
+void TableView::placeSectionIndex() {
+  if (indexTitles_.empty()) {
+    if (indexView_) indexView_->removeFromSuperview();
+    indexView_.reset();
+    return;
+  }
+  auto strip = std::dynamic_pointer_cast<SectionIndexView>(indexView_);
+  if (!strip) {
+    strip = std::make_shared<SectionIndexView>();
+    strip->setBackgroundColor(gfx::Color::clearColor());
+    strip->setUserInteractionEnabled(false);
+    indexView_ = strip;
+  }
+  strip->titles = indexTitles_;
+  if (sectionIndexColor_) strip->color = *sectionIndexColor_;
+  strip->background = sectionIndexBackgroundColor_;
+  const gfx::Rect area = bounds();
+  strip->setFrame({{area.maxX() - SectionIndexView::kWidth, area.minY()}, {SectionIndexView::kWidth, area.size.height}});
+  if (strip->superview().get() != this) addSubview(strip);
+  bringSubviewToFront(strip);
+  strip->setNeedsDisplay();
 }
 
 void TableView::endDisplaying(const IndexPath& indexPath, const std::shared_ptr<TableViewCell>& cell) {

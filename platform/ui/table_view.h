@@ -178,6 +178,8 @@ class TableView : public ScrollView {
   int64_t numberOfSections() const { return static_cast<int64_t>(sections_.size()); }
   int64_t numberOfRowsInSection(int64_t section) const;
   std::vector<std::string> sectionIndexTitles() const { return indexTitles_; }
+  // The strip that shows the index titles (nullptr while there are none).
+  ViewPtr sectionIndexView() const { return indexView_; }
 
   // --- Cells and reuse
   // A cell from the pool of identifier (after prepareForReuse), or nullptr when the pool is empty.
@@ -295,6 +297,8 @@ class TableView : public ScrollView {
   bool validRow(const IndexPath& indexPath) const;
   void closeSwipe();
   void placeTableViews();
+  // The section index along the right edge of the visible part, over the rows.
+  void placeSectionIndex();
 
   TableViewStyle style_;
   std::weak_ptr<TableViewDataSource> dataSource_;
@@ -314,6 +318,7 @@ class TableView : public ScrollView {
   bool loaded_ = false;
   std::vector<Section> sections_;
   std::vector<std::string> indexTitles_;
+  ViewPtr indexView_;
   std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
   std::map<int64_t, ViewPtr> headers_;
   std::map<int64_t, ViewPtr> footers_;

@@ -110,6 +110,14 @@ bool TextView::becomeFirstResponder() {
   return true;
 }
 
+void TextView::touchesEnded(const std::vector<Touch>& touches) {
+  if (!touches.empty() && isEditable() && pointInside(touches.front().locationInView(this))) {
+    becomeFirstResponder();
+    return;
+  }
+  ScrollView::touchesEnded(touches);
+}
+
 bool TextView::resignFirstResponder() {
   if (!isFirstResponder()) return true;
   auto keep = shared_from_this();

@@ -93,6 +93,8 @@ class TextView : public ScrollView, public TextInput {
   bool canBecomeFirstResponder() const override { return editable_; }
   bool isTextInput() const override { return editable_; }
   bool becomeFirstResponder() override;
+  // A tap on an editable text view starts editing it, as a finger on the phone does.
+  void touchesEnded(const std::vector<Touch>& touches) override;
   bool resignFirstResponder() override;
 
   // The text wrapped to the width less the insets and padding, plus the insets and padding.

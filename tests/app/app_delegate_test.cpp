@@ -2,6 +2,8 @@
 // to the foreground, URL routing and the share answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/device/audio_services.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/navigation_bar.h"
@@ -15,6 +17,7 @@
 #include "src/sdk/sayo/sy_requests.h"
 #include "src/uikit/bs_bottom_sheet.h"
 #include "src/util/base64.h"
+#include "src/homepage/qm_contact_declare_view.h"
 #include "tests/app/launch_fixture.h"
 
 namespace qmtest {
@@ -51,8 +54,16 @@ TEST_F(AppDelegateTest, LaunchWithoutATokenPutsTheWelcomeScreenOverTheHomePageWi
     auto stack = navigation()->viewControllers();
     ASSERT_EQ(stack.size(), signedIn ? 1u : 2u);
     EXPECT_TRUE(home());
-    EXPECT_TRUE(home()->isViewLoaded()) << "the home page exists beneath the welcome screen";
+    // Only the screen on top loads its view: the home page's, with its address-book explanation,
+    // waits until the welcome screen has gone.
+    EXPECT_EQ(home()->isViewLoaded(), signedIn);
     if (!signedIn) EXPECT_TRUE(std::dynamic_pointer_cast<QMGuideViewController>(stack.back()));
+    // The address book was never asked about; its explanation lies over the home page alone.
+    const auto& laid = navigation()->view()->subviews();
+    const bool explained = std::any_of(laid.begin(), laid.end(), [](const ui::ViewPtr& view) {
+      return std::dynamic_pointer_cast<QMContactDeclareView>(view) != nullptr;
+    });
+    EXPECT_EQ(explained, signedIn);
     EXPECT_EQ(navigation()->isNavigationBarHidden(), !signedIn);
   }
   // What the launch registers, whoever is signed in.

@@ -274,16 +274,20 @@ TEST_F(FormTest, AtTaSendsEachPhoneEncryptedAndTheSecretId) {
 }
 
 TEST_F(FormTest, InvitationValuesArriveIntact) {
-  const Answer answer = run([&](auto h) {
-    client().onekeyInviteWithNickName("小明", "a&b=c+中", "13900000001,13900000002", "13900000003", h);
-  });
+  // The lists travel as the invitation screen sends them: encrypted numbers joined by "\r".
+  const std::string contacts =
+      QMGlobal::RSAEncrypotoTheData("13900000001") + "\r" + QMGlobal::RSAEncrypotoTheData("13900000002");
+  const std::string typed = QMGlobal::RSAEncrypotoTheData("13900000003");
+  const Answer answer = run([&](auto h) { client().onekeyInviteWithNickName("小明", "a&b=c+中", contacts, typed, h); });
   EXPECT_EQ(answer.result, 1);
   const auto invitations = forms().invitations();
   ASSERT_EQ(invitations.size(), 1u);
   EXPECT_EQ(invitations[0].nickname, "小明");
   EXPECT_EQ(invitations[0].content, "a&b=c+中");
-  EXPECT_EQ(invitations[0].contacts, "13900000001,13900000002");
-  EXPECT_EQ(invitations[0].activityContacts, "13900000003");
+  EXPECT_EQ(invitations[0].contacts, contacts);
+  EXPECT_EQ(invitations[0].activityContacts, typed);
+  EXPECT_EQ(invitations[0].contactPhones, (std::vector<std::string>{"13900000001", "13900000002"}));
+  EXPECT_EQ(invitations[0].activityPhones, std::vector<std::string>{"13900000003"});
   EXPECT_EQ(lastForm("/onekeyshare.do").field("token"), "");
 }
 

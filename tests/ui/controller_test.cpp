@@ -81,6 +81,39 @@ TEST_F(Controllers, PushAndPopKeepAppearanceCallbacksInOrder) {
   EXPECT_EQ(nullptr, nav->popViewControllerAnimated(false)) << "the root stays";
 }
 
+TEST_F(Controllers, OnlyTheTopViewLoadsWhenTheStackComesOnScreen) {
+  // As at a launch that covers the root before the window shows: the root's view stays unloaded,
+  // so nothing it would lay over the window at load time covers the screen pushed over it.
+  auto a = std::make_shared<Page>("A");
+  auto b = std::make_shared<Page>("B");
+  auto nav = std::make_shared<NavigationController>(a);
+  window_->setRootViewController(nav);
+  nav->pushViewController(b, false);
+  window_->makeKeyAndVisible();
+  ns::RunLoop::main().runUntil([] { return false; }, 0);
+  window_->layoutIfNeeded();
+  EXPECT_FALSE(a->isViewLoaded());
+  EXPECT_EQ((std::vector<std::string>{"B.load", "B.willAppear", "B.didAppear"}), takeLog());
+  EXPECT_EQ(b->view()->superview(), nav->view());
+
+  // The root's view loads when it comes back on screen.
+  nav->popViewControllerAnimated(false);
+  EXPECT_EQ((std::vector<std::string>{"B.willDisappear", "A.load", "A.willAppear", "B.didDisappear", "A.didAppear"}),
+            takeLog());
+  EXPECT_EQ(a->view()->superview(), nav->view());
+
+  // A stack never shown loads its top's view at its first layout, and no other.
+  auto c = std::make_shared<Page>("C");
+  auto d = std::make_shared<Page>("D");
+  auto offscreen = std::make_shared<NavigationController>(c);
+  offscreen->pushViewController(d, false);
+  takeLog();
+  offscreen->view()->layoutIfNeeded();
+  EXPECT_FALSE(c->isViewLoaded());
+  EXPECT_TRUE(d->isViewLoaded());
+  EXPECT_EQ(d->view()->superview(), offscreen->view());
+}
+
 TEST_F(Controllers, PopToRootReturnsThePoppedAndOnlyTheTopHearsOfIt) {
   auto a = std::make_shared<Page>("A");
   auto b = std::make_shared<Page>("B");

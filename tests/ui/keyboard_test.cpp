@@ -6,7 +6,9 @@
 
 #include "platform/ui/keyboard.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/screen.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/window.h"
 #include "tests/support/main_loop.h"
 
 namespace {
@@ -41,6 +43,22 @@ class KeyboardTest : public qmtest::MainLoopTest {
   std::vector<Heard> heard;
   std::shared_ptr<ui::TextView> input = std::make_shared<ui::TextView>(Rect(0, 523, 270, 45));
 };
+
+TEST_F(KeyboardTest, ATapOnAnEditableTextViewBringsTheKeyboard) {
+  auto window = std::make_shared<ui::Window>(ui::Screen::mainScreen()->bounds());
+  window->addSubview(input);
+  window->makeKeyAndVisible();
+  input->setEditable(false);
+  window->tap({100, 545});
+  EXPECT_FALSE(input->isFirstResponder());
+  EXPECT_FALSE(ui::isKeyboardVisible());
+  input->setEditable(true);
+  window->tap({100, 545});
+  EXPECT_TRUE(input->isFirstResponder());
+  EXPECT_TRUE(ui::isKeyboardVisible());
+  input->resignFirstResponder();
+  ui::detail::forgetKeyboard();
+}
 
 TEST_F(KeyboardTest, NotificationsCarryTheEndFrameForEachKeyboardHeight) {
   for (double height : {184.0, 216.0, 252.0}) {

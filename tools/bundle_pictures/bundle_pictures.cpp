@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
   for (auto& picture : bundle_pictures::detailPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::settingPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::sharePictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : bundle_pictures::contactPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::guidePictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     if (picture.name.rfind('.') == std::string::npos || !seen.insert(picture.name).second) {

@@ -36,6 +36,8 @@ std::vector<Picture> detailPictures();
 std::vector<Picture> settingPictures();
 // The share sheet's icons and the application's icon.
 std::vector<Picture> sharePictures();
+// The contact choosers' and the invitations' pictures.
+std::vector<Picture> contactPictures();
 // The guide tips, the operator's questions and the notification badge.
 std::vector<Picture> guidePictures();
 

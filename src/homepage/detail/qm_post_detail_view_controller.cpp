@@ -125,6 +125,7 @@ void QMPostDetailViewController::viewDidLoad() {
   buildTableHeaderBar();
   buildBackButton();
   buildGestures();
+  buildCommentInput();
 
   loadCommentList();
   if (isShowKeyboard_) openKeyboard();
@@ -287,20 +288,6 @@ void QMPostDetailViewController::loadCommentList() {
       });
 }
 
-void QMPostDetailViewController::detailDidLoad(int32_t status, int32_t favorCount, int32_t commentCount,
-                                               const std::optional<std::vector<std::shared_ptr<QMCommentInfo>>>& comments,
-                                               const ns::ErrorPtr& error) {
-  if (error || status != 0) return;
-  favNum_ = favorCount;
-  commentNum_ = commentCount;
-  secretInfo_->setCommentCount(commentCount);
-  secretInfo_->setFavorCount(favorCount);
-  showCounts(favorCount, commentCount);
-  commentArray_ = comments.value_or(std::vector<std::shared_ptr<QMCommentInfo>>{});
-  if (auto table = commentTableView()) table->reloadData();
-  loadGuideView();
-}
-
 // --- Guide bubbles
 
 void QMPostDetailViewController::loadGuideView() {
@@ -365,18 +352,6 @@ void QMPostDetailViewController::setIsLike(bool like) {
 
 // --- Closing and scrolling
 
-void QMPostDetailViewController::hideKeyboard() {
-  if (auto responder = ui::Responder::currentFirstResponder()) {
-    if (auto shown = std::dynamic_pointer_cast<ui::View>(responder); shown && isViewLoaded()) {
-      for (auto v = shown; v; v = v->superview())
-        if (v == view()) {
-          responder->resignFirstResponder();
-          break;
-        }
-    }
-  }
-}
-
 void QMPostDetailViewController::buttonTouchAction() {
   // Only a sheet on screen closes. The dismissal is asked of the sheet itself, which hands it to
   // the controller that presented it: the containing controller found is the navigation's
@@ -440,8 +415,6 @@ void QMPostDetailViewController::scrollViewDidScroll(ui::ScrollView& scrollView)
 }
 
 void QMPostDetailViewController::scrollViewWillBeginDecelerating(ui::ScrollView&) { hideKeyboard(); }
-
-void QMPostDetailViewController::openKeyboard() {}
 
 // --- The action panel
 
@@ -543,18 +516,4 @@ void QMPostDetailViewController::report(const std::shared_ptr<QMCommentInfo>& co
   QMHTTPManager::defaultManager()->postReportWithSecretID(id, reportType, author,
                                                           [](int32_t, int32_t, const ns::ErrorPtr&) {});
   QMGlobal::shareInstance()->notifyMessage("举报成功");
-}
-
-// --- The comment table
-
-int64_t QMPostDetailViewController::tableViewNumberOfRowsInSection(ui::TableView&, int64_t) {
-  return static_cast<int64_t>(commentArray_.size());
-}
-
-std::shared_ptr<ui::TableViewCell> QMPostDetailViewController::tableViewCellForRowAtIndexPath(
-    ui::TableView&, const ui::IndexPath& indexPath) {
-  auto cell = std::make_shared<ui::TableViewCell>(ui::TableViewCellStyle::Default, "QMPostDetailCommentCell");
-  const auto row = static_cast<size_t>(indexPath.row);
-  if (row < commentArray_.size()) cell->textLabel()->setText(commentArray_[row]->commentContent().value_or(""));
-  return cell;
 }

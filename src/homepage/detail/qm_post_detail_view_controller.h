@@ -1,14 +1,16 @@
 // QMPostDetailViewController: the secret detail sheet, presented semi-modally over the screen that
 // opens it (a feed, the notification list, or the top-most screen for a remote notification):
 // the secret's picture in a parallax header with its text and relation label, a bar with the
-// comment and like counts and the comment, like and more buttons, the comment thread below.
+// comment and like counts and the comment, like and more buttons, the comment thread below with
+// its input bar along the bottom edge, which follows the keyboard.
 //
 // It works on the opener's QMSecretInfo: like state and the counts are written into that object,
 // so the opener's row shows them once the sheet has closed and told the opener (viewWillAppear:
 // with NO, and "kGetNotificationCountNotification" for the unread count). Deleting or removing
 // the secret closes the sheet and hands a feed its row's index path; a sheet without one (opened
 // or refilled from a remote notification) asks the server itself. Likes and reports are
-// optimistic: the server's answers are not looked at.
+// optimistic: the server's answers are not looked at. The thread is loaded whole in one request;
+// comments are limited to 140 UTF-16 units.
 //
 // Held by its presenter while shown; the opener is held weakly. Every server reply arrives on the
 // main thread; main thread only.
@@ -27,6 +29,7 @@
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
 #include "platform/ui/table_view.h"
+#include "platform/ui/text_view.h"
 #include "platform/ui/view_controller.h"
 #include "src/bean/qm_comment_info.h"
 #include "src/bean/qm_request_inputs.h"
@@ -35,13 +38,15 @@
 #include "src/homepage/detail/qm_header_view.h"
 #include "src/homepage/guide/qm_guide_view.h"
 #include "src/uikit/lk_burst_button.h"
+#include "src/uikit/ph_text_view.h"
 #include "src/uikit/st_label.h"
 
 class QMPostDetailViewController : public ui::ViewController,
                                    public ui::TableViewDataSource,
                                    public ui::TableViewDelegate,
                                    public QMMoreFunctionViewDelegate,
-                                   public ui::AlertViewDelegate {
+                                   public ui::AlertViewDelegate,
+                                   public ui::TextViewDelegate {
   NS_DECLARE_CLASS(QMPostDetailViewController)
 
  public:
@@ -56,6 +61,13 @@ class QMPostDetailViewController : public ui::ViewController,
   // The detail guide's steps: the tip on the like button, then the one on the comment avatars.
   static constexpr int32_t kGuideLike = QMGuideView::kDetailLike;
   static constexpr int32_t kGuideComments = QMGuideView::kDetailComments;
+  static constexpr double kInputBarHeight = 45;
+  static constexpr double kPostButtonWidth = 50;
+  // Typing stops at this UTF-16 position; a text that reaches kCutLength is cut to kCommentLimit,
+  // and a posted comment holds at most kCommentLimit units.
+  static constexpr size_t kCommentLimit = 140;
+  static constexpr size_t kCutLength = 142;
+  static constexpr const char* kRemovedCommentText = "[该评论已被作者删除]";
 
   QMPostDetailViewController();
   // initWithNibName:bundle:withData:withIndexPath:
@@ -84,6 +96,8 @@ class QMPostDetailViewController : public ui::ViewController,
   void setRemoveIndexPath(std::optional<ui::IndexPath> indexPath) { removeIndexPath_ = indexPath; }
 
   void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   // Requests the secret's detail (counts and comments); also called to refill an open sheet.
   void loadCommentList();
@@ -94,6 +108,7 @@ class QMPostDetailViewController : public ui::ViewController,
   void buttonTouchAction();
   void favorPost();
   void openKeyboard();
+  void postCommentAction();
   void operationAction();
   void moveToTop();
   void swipeAction(ui::SwipeGestureRecognizerDirection direction);
@@ -107,15 +122,32 @@ class QMPostDetailViewController : public ui::ViewController,
   void removeSecret();
   // comment: none reports the secret (type 0); a comment is reported with type 1.
   void report(const std::shared_ptr<QMCommentInfo>& comment, int32_t reportType);
+  // Clears the trail of the reader's own comment on the server.
+  void removeComment(const std::shared_ptr<QMCommentInfo>& comment);
 
   // --- The comment table and the scrolling
   int64_t tableViewNumberOfRowsInSection(ui::TableView& tableView, int64_t section) override;
   std::shared_ptr<ui::TableViewCell> tableViewCellForRowAtIndexPath(ui::TableView& tableView,
                                                                     const ui::IndexPath& indexPath) override;
+  std::optional<double> tableViewHeightForRowAtIndexPath(ui::TableView& tableView,
+                                                         const ui::IndexPath& indexPath) override;
+  bool respondsToCommitEditingStyle() const override { return true; }
+  void tableViewCommitEditingStyle(ui::TableView& tableView, ui::TableViewCellEditingStyle style,
+                                   const ui::IndexPath& indexPath) override;
+  std::optional<std::string> tableViewTitleForDeleteConfirmationButtonForRowAtIndexPath(
+      ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   void scrollViewDidScroll(ui::ScrollView& scrollView) override;
   void scrollViewWillBeginDecelerating(ui::ScrollView& scrollView) override;
 
   void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) override;
+
+  // --- The comment input
+  void textViewDidBeginEditing(ui::TextView& textView) override;
+  void textViewDidChange(ui::TextView& textView) override;
+  bool textView(ui::TextView& textView, ns::utf16::Range range, const std::string& replacement) override;
+  void keyboardWillShow(const ns::Notification& notification);
+  void keyboardWillChange(const ns::Notification& notification);
+  void keyboardWillHide(const ns::Notification& notification);
 
   // --- State, for the sheet's tests
   bool isLike() const { return isLike_; }
@@ -148,6 +180,10 @@ class QMPostDetailViewController : public ui::ViewController,
   const std::shared_ptr<ui::Label>& likeCountLabel() const { return likeCountLabel_; }
   // The clear layer over the picture that takes the long press.
   const std::shared_ptr<ui::View>& longPressView() const { return longPressView_; }
+  const std::shared_ptr<PHTextView>& commentTextView() const { return commentTextView_; }
+  const std::shared_ptr<ui::Button>& postCommentButton() const { return postCommentButton_; }
+  const std::shared_ptr<ui::Label>& noCommentLabel() const { return noCommentLabel_; }
+  const std::shared_ptr<ui::Label>& loadingCommentLabel() const { return loadingCommentLabel_; }
 
  private:
   std::shared_ptr<QMPostDetailViewController> self();
@@ -166,6 +202,12 @@ class QMPostDetailViewController : public ui::ViewController,
   std::vector<ui::ViewPtr> panelFadingParts() const;
   void hideKeyboard();
   void loadGuideView();
+  void buildCommentInput();
+  // Whether the reader may comment: the author always, others unless the secret is nearby by a
+  // city's name.
+  bool canComment() const;
+  void observeKeyboard(bool observe);
+  void commentDidPost(int32_t status, const std::shared_ptr<QMCommentInfo>& comment, const ns::ErrorPtr& error);
   void detailDidLoad(int32_t status, int32_t favorCount, int32_t commentCount,
                      const std::optional<std::vector<std::shared_ptr<QMCommentInfo>>>& comments,
                      const ns::ErrorPtr& error);
@@ -188,6 +230,9 @@ class QMPostDetailViewController : public ui::ViewController,
   gfx::ImagePtr screenCaptureImage_;
   std::vector<std::shared_ptr<QMCommentInfo>> commentArray_;
   std::shared_ptr<QMPostCommentInfo> postCommentInfo_;
+  // The comment of the row being filled.
+  std::shared_ptr<QMCommentInfo> commentInfo_;
+  bool observingKeyboard_ = false;
 
   std::weak_ptr<ui::TableView> commentTableView_;
   std::shared_ptr<QMHeaderView> headerView_;
@@ -204,4 +249,8 @@ class QMPostDetailViewController : public ui::ViewController,
   std::shared_ptr<ui::Label> commentCountLabel_;
   std::shared_ptr<ui::Label> likeCountLabel_;
   std::shared_ptr<ui::View> longPressView_;
+  std::shared_ptr<PHTextView> commentTextView_;
+  std::shared_ptr<ui::Button> postCommentButton_;
+  std::shared_ptr<ui::Label> noCommentLabel_;
+  std::shared_ptr<ui::Label> loadingCommentLabel_;
 };

@@ -1,6 +1,8 @@
 // Fixed values of the package.
 rezidar.config = {
   appId: null,
+  // Where the open-platform API is; the application may point it elsewhere.
+  apiBase: 'https://openapi.pemo.invalid',
   netStatus: 'unknown',
   shareToPemo: 0,
   shareToREdov: 1,

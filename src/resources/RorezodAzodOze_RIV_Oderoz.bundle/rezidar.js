@@ -19,12 +19,81 @@ rezidar.result.loginComplete = function (token, openId, expiration) {
   rezidar.oauth.expirationDate = Number(expiration) || 0;
 };
 
-rezidar.result.shouldUserGetUserInfo = function () {
-  return 'false';
+// Open-API calls: the package sends each through the native HTTP calls and, when the answer is
+// in, tells the native side which report to make under the call's callback name.
+rezidar.api = rezidar.api || {reports: {}, userAsked: false};
+
+rezidar.api.request = function (path, callback, report, post) {
+  rezidar.api.reports[callback] = report;
+  var call = {
+    url: rezidar.config.apiBase + path,
+    accesstoken: rezidar.oauth.accessToken,
+    openid: rezidar.oauth.openId,
+    appid: rezidar.config.appId,
+    callback: callback
+  };
+  // Parameters the native side keeps under the callback name travel in a POST.
+  if (post) {
+    call.key = callback;
+    oauth.httpPost(JSON.stringify(call));
+  } else {
+    call.params = {};
+    oauth.httpGet(JSON.stringify(call));
+  }
+  return 'true';
 };
 
-rezidar.result.httpResponse = function (seq, text) {
-  return 'false';
+rezidar.result.shouldUserGetUserInfo = function () {
+  return rezidar.api.userAsked ? 'true' : 'false';
+};
+
+rezidar.result.httpResponse = function (key, callback) {
+  var report = rezidar.api.reports[key] || 'httpJsResponseCallbackType2';
+  delete rezidar.api.reports[key];
+  oauth[report](JSON.stringify({key: key, callback: callback}));
+  return 'true';
+};
+
+rezidar.info.getUserInfo = function (callback) {
+  rezidar.api.userAsked = callback === 'getUserInfoResponse:';
+  var report = rezidar.api.userAsked ? 'httpJsResponseCallbackUserInfo' : 'httpJsResponseNotShowCallbackUserInfo';
+  return rezidar.api.request('/user/get_user_info', callback, report, false);
+};
+rezidar.info.getVipUserInfo = function (callback) {
+  return rezidar.api.request('/user/get_vip_info', callback, 'httpJsResponseCallbackType2', false);
+};
+rezidar.info.getVipUserRichInfo = function (callback) {
+  return rezidar.api.request('/user/get_vip_rich_info', callback, 'httpJsResponseCallbackType2', false);
+};
+rezidar.redov.listAlbum = function (callback) {
+  return rezidar.api.request('/photo/list_album', callback, 'httpJsResponseCallbackType2', false);
+};
+rezidar.redov.listPhotos = function (callback) {
+  return rezidar.api.request('/photo/list_photo', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.redov.addShare = function (callback) {
+  return rezidar.api.request('/share/add_share', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.redov.uploadPicture = function (callback) {
+  return rezidar.api.request('/photo/upload_pic', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.redov.addAlbum = function (callback) {
+  return rezidar.api.request('/photo/add_album', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.redov.sendBlog = function (callback) {
+  return rezidar.api.request('/blog/add_one_blog', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.redov.sendTalkPost = function (callback) {
+  return rezidar.api.request('/shuoshuo/add_topic', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.sayo.checkFans = function (callback) {
+  return rezidar.api.request('/user/check_page_fans', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.sayo.nickTips = function (callback) {
+  return rezidar.api.request('/friends/match_nick_tips', callback, 'httpJsResponseCallbackType2', true);
+};
+rezidar.sayo.atFriends = function (callback) {
+  return rezidar.api.request('/friends/get_intimate_friends', callback, 'httpJsResponseCallbackType2', true);
 };
 
 rezidar_base.getUserInfo = function () {

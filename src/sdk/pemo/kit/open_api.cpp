@@ -19,9 +19,8 @@ struct Registration {
   std::weak_ptr<RezidarOAuth> facade;
   const RezidarOAuth* facadeIdentity = nullptr;
   std::weak_ptr<RezidarSessionDelegate> delegate;
-  std::weak_ptr<RezidarOAuth> loginDelegate;
+  std::weak_ptr<RezidarLoginDelegate> loginDelegate;
   std::optional<std::string> lastPasteboardName;
-  std::vector<std::string> processed;
 };
 
 Registration& registration() {
@@ -65,11 +64,12 @@ std::shared_ptr<OpenApi> OpenApi::classObject() {
     cls.addMethod("JS_openURL:", [first](ns::Object&, const ns::Array& a) -> ns::Value { return JS_openURL(first(a)); });
     cls.addMethod("JS_isSupportPastboard:",
                   [first](ns::Object&, const ns::Array& a) -> ns::Value { return JS_isSupportPastboard(first(a)); });
-    // The hand-over to the Pemo and REdov applications writes these; until it is built they
-    // keep nothing.
-    cls.addMethod("JS_saveDictionary:", [](ns::Object&, const ns::Array&) -> ns::Value { return {}; });
-    cls.addMethod("JS_saveDictionaryByGeneralPastboardWithSchema:",
-                  [](ns::Object&, const ns::Array&) -> ns::Value { return {}; });
+    cls.addMethod("JS_saveDictionary:", [first](ns::Object&, const ns::Array& a) -> ns::Value {
+      return JS_saveDictionary(first(a));
+    });
+    cls.addMethod("JS_saveDictionaryByGeneralPastboardWithSchema:", [first](ns::Object&, const ns::Array& a) -> ns::Value {
+      return JS_saveDictionaryByGeneralPastboardWithSchema(first(a));
+    });
     return std::make_shared<OpenApi>();
   }();
   return object;
@@ -102,9 +102,12 @@ void OpenApi::clearParamFor(const RezidarOAuth* facade) {
 const std::string& OpenApi::appSchema() { return registration().appSchema; }
 std::shared_ptr<RezidarOAuth> OpenApi::registeredOAuth() { return registration().facade.lock(); }
 std::shared_ptr<RezidarSessionDelegate> OpenApi::registeredDelegate() { return registration().delegate.lock(); }
-std::shared_ptr<RezidarOAuth> OpenApi::loginDelegate() { return registration().loginDelegate.lock(); }
-void OpenApi::setLoginDelegate(const std::shared_ptr<RezidarOAuth>& facade) { registration().loginDelegate = facade; }
+std::shared_ptr<RezidarLoginDelegate> OpenApi::loginDelegate() { return registration().loginDelegate.lock(); }
+void OpenApi::setLoginDelegate(const std::shared_ptr<RezidarLoginDelegate>& delegate) {
+  registration().loginDelegate = delegate;
+}
 const std::optional<std::string>& OpenApi::lastPasteboardName() { return registration().lastPasteboardName; }
+void OpenApi::rememberPasteboardName(const std::string& name) { registration().lastPasteboardName = name; }
 
 bool OpenApi::canHandleOpenURL(const std::string& url) {
   if (isAppReturn(url)) return true;
@@ -121,17 +124,6 @@ bool OpenApi::handleOpenURL(const std::string& url) {
 }
 
 bool OpenApi::canParseURL(const std::string& url) { return canOpen(url); }
-
-bool OpenApi::processMessage(const std::string& url) {
-  registration().processed.push_back(url);
-  return false;
-}
-
-bool OpenApi::processMessageCallByOAuth(const std::string& url, const std::shared_ptr<RezidarOAuth>&) {
-  return processMessage(url);
-}
-
-const std::vector<std::string>& OpenApi::processedMessages() { return registration().processed; }
 
 int OpenApi::pemoVersion() {
   static const char* const probes[] = {"mpemoopensdkapiV2://pemoapp", "mpemoOpensdkSSoLogin://pemoapp", "mpemo://pemoapp"};

@@ -11,6 +11,9 @@ struct Records {
   std::vector<PemoStandInCall> jsCalls;
   std::map<std::string, ns::Value> jsAnswers;
   int loadJsClears = 0;
+  std::vector<RZWebViewLoadJs::Load> loads;
+  std::shared_ptr<RZWebViewLoadJs> loader;
+  bool loginWindowsOpen = true;
 };
 
 Records& records() {
@@ -80,6 +83,58 @@ void JSPemoApi::resetForTesting() {
   records().jsAnswers.clear();
 }
 
+std::shared_ptr<RZLoginViewKit> RZLoginViewKit::initWithAppId(const std::optional<std::string>& appId,
+                                                              const std::optional<std::string>& redirectURI,
+                                                              const std::vector<std::string>& permissions,
+                                                              const std::weak_ptr<RZLoginViewDelegate>& loginDelegate) {
+  auto kit = std::make_shared<RZLoginViewKit>();
+  kit->setAuthorData(appId, redirectURI, permissions);
+  kit->delegate_ = loginDelegate;
+  return kit;
+}
+
+void RZLoginViewKit::clearData() {
+  ++clearCount_;
+  accessToken_.reset();
+  expirationDate_.reset();
+  openId_.reset();
+  extraParams_.reset();
+}
+
+void RZLoginViewKit::setAuthorData(const std::optional<std::string>& appId,
+                                   const std::optional<std::string>& redirectURI,
+                                   const std::vector<std::string>& permissions) {
+  appId_ = appId;
+  redirectURI_ = redirectURI;
+  permissions_ = permissions;
+}
+
+bool RZLoginViewKit::openWithExtraParams(const std::optional<ns::Dictionary>& params) {
+  if (!appId_ || !records().loginWindowsOpen) return false;
+  extraParams_ = params;
+  ++openCount_;
+  pending_ = true;
+  return true;
+}
+
+void RZLoginViewKit::setOpens(bool opens) { records().loginWindowsOpen = opens; }
+
+void RZLoginViewKit::finishWithToken(std::optional<std::string> token, std::optional<std::string> openId,
+                                     ns::Date expiry) {
+  accessToken_ = std::move(token);
+  openId_ = std::move(openId);
+  expirationDate_ = expiry;
+  pending_ = false;
+  const auto keepAlive = shared_from_this();
+  if (auto delegate = delegate_.lock()) delegate->loginViewKitDidSucceedLogin(*this, serial_);
+}
+
+void RZLoginViewKit::finishWithError(const ns::ErrorPtr& error) {
+  pending_ = false;
+  const auto keepAlive = shared_from_this();
+  if (auto delegate = delegate_.lock()) delegate->loginViewKitDidFailuredWithError(*this, error, serial_);
+}
+
 bool RZLoginViewKit::canHandleOpenURL(const std::string& url) const {
   for (const std::string& prefix : claimed_) {
     if (url.rfind(prefix, 0) == 0) return true;
@@ -94,6 +149,27 @@ bool RZLoginViewKit::handleOpenURL(const std::string& url) {
   return true;
 }
 
+std::shared_ptr<RZWebViewLoadJs> RZWebViewLoadJs::getInstance() {
+  auto& shared = records().loader;
+  if (!shared) shared = std::make_shared<RZWebViewLoadJs>();
+  return shared;
+}
+
+void RZWebViewLoadJs::clear() {
+  ++records().loadJsClears;
+  records().loader.reset();
+}
+
+void RZWebViewLoadJs::loadJS(const std::optional<std::string>& appId, const std::optional<std::string>& openId,
+                             const std::optional<std::string>& key) {
+  records().loads.push_back({appId, openId, key});
+}
+
 int RZWebViewLoadJs::clearCount() { return records().loadJsClears; }
-void RZWebViewLoadJs::clear() { ++records().loadJsClears; }
-void RZWebViewLoadJs::resetForTesting() { records().loadJsClears = 0; }
+const std::vector<RZWebViewLoadJs::Load>& RZWebViewLoadJs::loads() { return records().loads; }
+
+void RZWebViewLoadJs::resetForTesting() {
+  records().loadJsClears = 0;
+  records().loads.clear();
+  records().loader.reset();
+}

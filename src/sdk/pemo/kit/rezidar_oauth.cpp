@@ -60,6 +60,7 @@ std::shared_ptr<RezidarOAuth> RezidarOAuth::initWithAppId(const std::string& app
 }
 
 RezidarOAuth::~RezidarOAuth() {
+  StopNotifyNetWork();
   OpenApi::clearParamFor(this);
   apiRequests_.clear();
   loginViewKit_.reset();

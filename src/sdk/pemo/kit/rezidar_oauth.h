@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,25 +25,41 @@
 #include "platform/foundation/value.h"
 #include "platform/ui/web_view.h"
 #include "src/sdk/pemo/kit/pemo_sdk_stand_ins.h"
+#include "src/sdk/pemo/kit/rezidar_delegates.h"
+#include "src/sdk/pemo/request/api_base.h"
+#include "src/sdk/pemo/request/rezidar_request.h"
 #include "src/sdk/pemo/window/rz_ui_kit.h"
 #include "src/sdk/pemo/window/rz_web_view_kit.h"
 
 class JsUpdateManager;
+class RZAPIRequest;
+class RZAPIRequestDelegate;
+class RezidarApiResp;
 
-// The application's session delegate. Every callback is optional: the kit sends one only when
-// responds() says the delegate implements it.
-class RezidarSessionDelegate {
+// The head-picture window kit, as the user-information answers reach it.
+class SetUserHeaderImageUiKit {
  public:
-  enum class Callback { DidLogin, DidNotLogin, DidNotNetWork, DidLogout };
-  virtual ~RezidarSessionDelegate() = default;
-  virtual bool responds(Callback /*callback*/) const { return false; }
-  virtual void rezidarDidLogin() {}
-  virtual void rezidarDidNotLogin(bool /*cancelled*/) {}
-  virtual void rezidarDidNotNetWork() {}
-  virtual void rezidarDidLogout() {}
+  virtual ~SetUserHeaderImageUiKit() = default;
+  // {"nick": the user's nickname} for the open editor.
+  virtual void setViewControllerData(const ns::Dictionary& data) = 0;
 };
+class VAVIRUReachability;
 
-class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWebViewKitDelegate {
+namespace ns {
+class Timer;
+}
+namespace ui {
+class AlertView;
+}
+
+class RezidarOAuth : public ns::Object,
+                     public ui::WebViewDelegate,
+                     public RZWebViewKitDelegate,
+                     public RezidarSessionDelegate,
+                     public RZLoginViewDelegate,
+                     public RezidarRequestDelegate,
+                     public RezidarOAuthTarget,
+                     public APIBaseDelegate {
   NS_DECLARE_CLASS(RezidarOAuth)
  public:
   // initWithAppId:andDelegate: runs the start-up.
@@ -78,7 +95,12 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   void setUserNick(std::optional<std::string> nick) { userNick_ = std::move(nick); }
   bool userGetUserInfo() const { return userGetUserInfo_; }
   void setUserGetUserInfo(bool value) { userGetUserInfo_ = value; }
+  // The hashed token the Pemo application handed over; setting one loads the REdov page with it.
   const std::optional<std::string>& encryToken() const { return encryToken_; }
+  void setEncryToken(const std::optional<std::string>& token);
+  std::optional<std::string> encrytoken() const { return std::nullopt; }
+  // MD5 hex of the salted token, app id and open id; nullopt without a token or open id.
+  std::optional<std::string> localEncrytedToken() const;
   const std::shared_ptr<RZUiKit>& rzUiKit() const { return rzUiKit_; }
   void setRzUiKit(std::shared_ptr<RZUiKit> kit) { rzUiKit_ = std::move(kit); }
 
@@ -109,6 +131,167 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   const std::shared_ptr<RZLoginViewKit>& loginViewKit() const { return loginViewKit_; }
   void setLoginViewKit(std::shared_ptr<RZLoginViewKit> kit) { loginViewKit_ = std::move(kit); }
 
+  // Session state, read from the script.
+  bool isSessionValid() const;
+  bool isOpenIdValid() const;
+  static bool iphonePemoInstalled();
+  static bool iphoneREdovInstalled();
+  static bool iphonePemoSupportSSOLogin();
+  static bool iphoneREdovSupportSSOLogin();
+
+  // Login. authorize first asks the open platform whether the stored token still holds.
+  bool authorize(const std::vector<std::string>& permissions);
+  bool authorize(const std::vector<std::string>& permissions, bool inSafari);
+  bool authorize(const std::vector<std::string>& permissions, const std::optional<std::string>& localAppId,
+                 bool inSafari);
+  // The script login: the package decides the road.
+  bool authorizeWithPermissions(const std::vector<std::string>& permissions,
+                                const std::optional<ns::Dictionary>& extraParams,
+                                const std::shared_ptr<RezidarLoginDelegate>& delegate, bool inSafari);
+  bool incrAuthWithPermissions(const std::vector<std::string>& permissions);
+  bool reauthorizeWithPermissions(const std::vector<std::string>& permissions);
+  // Script logins since the script environment was last rebuilt (process-wide).
+  static int jsCount();
+  static void resetJsCountForTesting();
+  // The web login window on the app's own scheme.
+  bool authorizeWithRezidarAppAuthInSafari(bool inSafari, const std::vector<std::string>& permissions,
+                                           const std::optional<ns::Dictionary>& extraParams,
+                                           const std::shared_ptr<RezidarLoginDelegate>& delegate);
+  bool authorizeWithRezidarAppAuthInSafari(bool inSafari, const std::vector<std::string>& permissions,
+                                           const std::shared_ptr<RezidarLoginDelegate>& delegate);
+  bool authorizeWithRezidarAppAuthInappId(const std::optional<std::string>& appId,
+                                          const std::vector<std::string>& permissions,
+                                          const std::optional<std::string>& scheme,
+                                          const std::optional<std::string>& redirectURI,
+                                          const std::optional<ns::Dictionary>& extraParams,
+                                          const std::shared_ptr<RezidarLoginDelegate>& delegate);
+  // Hand-over to the Pemo or REdov application: "true" or "false".
+  std::string authorizeInPemoWithParams(const ns::Value& params);
+  std::string authorizeInREdovWithParams(const ns::Value& params);
+  // Clears the session; rezidarDidLogout to the session delegate, else to delegate.
+  void logout(const std::shared_ptr<RezidarSessionDelegate>& delegate);
+
+  // Script natives of the login.
+  std::string authorizeInappWithParams(const ns::Value& params);
+  bool authorizeInWebviewKitWithParams(const ns::Value& params);
+
+  // The stored-token check and its answer.
+  bool userLoginStatis();
+  void userLoginStatisResponse(const std::shared_ptr<APIResponse>& response);
+  // The open-id lookup after a web login that gave no open id, and its answer.
+  bool getOpenId(const std::optional<std::string>& serial);
+  void getOpenIdResponse(const std::shared_ptr<APIResponse>& response);
+  // Pending web logins: serial to the delegate of that login (not owned).
+  const std::map<std::string, std::weak_ptr<RezidarLoginDelegate>>& loginDict() const { return loginDict_; }
+
+  // Graph requests on the open-platform API.
+  void rezidarDialogLogin(const std::optional<std::string>& token, const std::optional<ns::Date>& expirationDate);
+  std::shared_ptr<RezidarRequest> requestWithApiPath(const std::string& path,
+                                                     const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  std::shared_ptr<RezidarRequest> requestWithApiPath(const std::string& path, const ns::Dictionary& params,
+                                                     const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  std::shared_ptr<RezidarRequest> requestWithApiPath(const std::string& path, const ns::Dictionary& params,
+                                                     const std::string& httpMethod,
+                                                     const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  std::shared_ptr<RezidarRequest> requestWithMethodName(const std::string& methodName, const ns::Dictionary& params,
+                                                        const std::string& httpMethod,
+                                                        const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  // nullptr without a "method" parameter.
+  std::shared_ptr<RezidarRequest> requestWithParams(ns::Dictionary params,
+                                                    const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  std::shared_ptr<RezidarRequest> openUrl(const std::string& url, ns::Dictionary params,
+                                          const std::string& httpMethod,
+                                          const std::weak_ptr<RezidarRequestDelegate>& delegate);
+  const std::shared_ptr<RezidarRequest>& request() const { return request_; }
+  std::string getOwnBaseUrl() const;
+  static ns::Dictionary parseURLParams(const std::string& query);
+
+  // The network watch while a web login runs.
+  bool StartNotifyNetWork();
+  void StopNotifyNetWork();
+  void onTimer();
+  const std::shared_ptr<VAVIRUReachability>& reachHost() const { return reachHost_; }
+  const std::shared_ptr<ns::Timer>& timer() const { return timer_; }
+
+  // The facade as login and session delegate of its own logins.
+  bool responds(Callback callback) const override;
+  void rezidarDidLogin() override;
+  void rezidarDidNotLogin(bool cancelled) override;
+  void rezidarDidNotNetWork() override;
+  void rezidarDidUpdate(RezidarOAuth& oauth) override;
+  void rezidarFailedUpdate(int64_t reason) override;
+  bool rezidarNeedPerformIncrAuth(RezidarOAuth& oauth, const std::vector<std::string>& permissions) override;
+  bool rezidarNeedPerformReAuth(RezidarOAuth& oauth) override;
+
+  // RZLoginViewDelegate.
+  void loginViewKitDidSucceedLogin(RZLoginViewKit& kit, const std::optional<std::string>& serial) override;
+  void loginViewKitDidFailuredWithError(RZLoginViewKit& kit, const ns::ErrorPtr& error,
+                                        const std::optional<std::string>& serial) override;
+
+  // RezidarRequestDelegate of the graph requests.
+  void requestDidLoad(RezidarRequest& request, const ns::Value& result, const ns::Data& data) override;
+
+  // RezidarOAuthTarget: the open-API calls in flight.
+  bool rezidarNeedPerformIncrAuth(const std::shared_ptr<ns::Object>& oauth,
+                                  const std::vector<std::string>& permissions) override;
+  void deleteAPIRequestBySeq(const std::string& seq) override;
+  const ns::Dictionary& apiRequests() const { return apiRequests_; }
+
+  // Open-API calls through the script: each stores its parameters with the bridge under its
+  // callback name and asks the package to make the call; whether the package took it.
+  bool getUserInfo();
+  bool getUserInfoNotShow();
+  bool getVipInfo();
+  bool getVipRichInfo();
+  bool getListAlbum();
+  bool getListPhotoWithParams(const ns::Dictionary& params);
+  bool addShareWithParams(const ns::Dictionary& params);
+  bool uploadPicWithParams(const ns::Dictionary& params);
+  bool addAlbumWithParams(const ns::Dictionary& params);
+  bool addOneBlogWithParams(const ns::Dictionary& params);
+  bool addTopicWithParams(const ns::Dictionary& params);
+  bool checkPageFansWithParams(const ns::Dictionary& params);
+  bool matchNickTips(const ns::Dictionary& params);
+  bool getIntimateFriends(const ns::Dictionary& params);
+  bool sendAPIJS(const ns::Dictionary& params, const std::string& key);
+  bool jsCall(const std::string& call, const std::string& category, const std::string& callback);
+
+  // Script natives of the calls: the HTTP request and the reports back.
+  void httpGet(const ns::Value& params);
+  void httpPost(const ns::Value& params);
+  void localHttpCallback(const std::shared_ptr<APIResponse>& response);
+  void httpJsResponseCallback(const ns::Value& params);
+  void httpJsResponseCallbackType2(const ns::Value& params);
+  void httpJsResponseCallbackType3(const ns::Value& params);
+  void httpJsResponseCallbackUserInfo(const ns::Value& params);
+  void httpJsResponseNotShowCallbackUserInfo(const ns::Value& params);
+  void getUserInfoNotUserResponse(const std::shared_ptr<APIResponse>& response);
+  const ns::Dictionary& callbacks() const { return callbacks_; }
+
+  // CGI requests run directly; nullptr / false when refused.
+  std::shared_ptr<RZAPIRequest> cgiRequestWithURL(const std::optional<std::string>& url,
+                                                  const std::optional<std::string>& method,
+                                                  const ns::Dictionary& params,
+                                                  const std::shared_ptr<RZAPIRequestDelegate>& callback);
+  bool sendAPIRequest(const std::shared_ptr<RZAPIRequest>& request,
+                      const std::shared_ptr<RZAPIRequestDelegate>& callback);
+  void onCGIRequestDidResponse(const std::shared_ptr<APIResponse>& response);
+  // Cancels the first open call whose user data is that very object.
+  bool cancel(const ns::Value& userData);
+  void cancelWithRequestKey(const std::string& key) override;
+
+  static std::optional<std::string> stringByVAVIRUReplacingHtmlEscapes(const std::optional<std::string>& text);
+  static int32_t sendRespMessageToRezidarApp(const std::shared_ptr<RezidarApiResp>& response);
+  static std::optional<std::string> getRezidarAppInstallUrl(int64_t platform);
+
+  const std::shared_ptr<SetUserHeaderImageUiKit>& setUserHeaderImageKit() const { return setUserHeaderImageKit_; }
+  void setSetUserHeaderImageKit(std::shared_ptr<SetUserHeaderImageUiKit> kit) { setUserHeaderImageKit_ = std::move(kit); }
+
+  // APIBaseDelegate: upload progress of the calls.
+  void apiBaseDidSendBodyData(APIBase& apiBase, int32_t bytesWritten, int32_t totalBytesWritten,
+                              int32_t totalBytesExpectedToWrite) override;
+  void apiBaseDidWriteData(APIBase&, int64_t, int64_t, int64_t) override {}
+
   // ui::WebViewDelegate, passed on by the run environment of the hidden web view.
   void webViewDidFinishLoad(ui::WebView& webView) override;
   bool webViewShouldStartLoadWithRequest(ui::WebView&, const ns::URLRequest&, ui::WebViewNavigationType) override {
@@ -126,6 +309,17 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   // Registers and starts the script session (natives, then rezidar.zauth.init).
   void startScript();
   std::string evaluate(const std::string& script) const;
+  std::shared_ptr<RezidarOAuth> self();
+  // Keeps an open-API call until its answer.
+  void keepAPIRequest(const std::shared_ptr<APIBase>& call);
+  void reachabilityChanged();
+  // The script HTTP call of the natives httpGet and httpPost.
+  void scriptHttpCall(const ns::Value& params, const std::string& method, ns::Dictionary parameters);
+  // The stored response a report names, its call forgotten; nullptr when there is none.
+  std::shared_ptr<APIResponse> reportedResponse(const ns::Value& params);
+  // The nickname of a user-information answer and its hand-over; whether the user asked.
+  bool takeUserInfo(const std::shared_ptr<APIResponse>& response);
+  void showNetworkAlert();
   static void registerMethods();
 
   std::string appId_;
@@ -147,4 +341,10 @@ class RezidarOAuth : public ns::Object, public ui::WebViewDelegate, public RZWeb
   bool userGetUserInfo_ = false;
   std::optional<std::string> encryToken_;
   std::vector<std::string> pendingNativeCalls_;
+  std::map<std::string, std::weak_ptr<RezidarLoginDelegate>> loginDict_;
+  std::shared_ptr<RezidarRequest> request_;
+  std::shared_ptr<VAVIRUReachability> reachHost_;
+  std::shared_ptr<ns::Timer> timer_;
+  std::weak_ptr<ui::AlertView> networkAlert_;
+  std::shared_ptr<SetUserHeaderImageUiKit> setUserHeaderImageKit_;
 };

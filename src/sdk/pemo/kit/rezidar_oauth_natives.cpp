@@ -1,6 +1,7 @@
 // The natives table: the eight script objects the facade registers, in the order the script
 // package expects them.
 #include <initializer_list>
+#include <utility>
 
 #include "src/sdk/pemo/bridge/rezidar_data_mgr.h"
 #include "src/sdk/pemo/bridge/rezidar_js_object.h"
@@ -99,19 +100,21 @@ std::shared_ptr<RezidarJSObject> nativeObject(const std::shared_ptr<ns::Object>&
   return object;
 }
 
-// Natives whose work belongs to login, open-API calls and dialog pages: the selector is
-// recorded and the script gets no answer beyond nil or false.
+// Natives whose work belongs to the dialog pages: the selector is recorded and the script gets
+// no answer beyond nil.
 constexpr const char* kLaterSelectors[] = {
-    "httpGet:",
-    "httpPost:",
-    "authorizeInappWithParams:",
-    "authorizeInWebviewKitWithParams:",
-    "httpJsResponseCallback:",
-    "httpJsResponseCallbackType2:",
-    "httpJsResponseCallbackType3:",
-    "httpJsResponseCallbackUserInfo:",
-    "httpJsResponseNotShowCallbackUserInfo:",
     "sendStoryImple:",
+};
+
+// The natives of the open-API calls: one dictionary in, nothing returned.
+constexpr std::pair<const char*, void (RezidarOAuth::*)(const ns::Value&)> kCallNatives[] = {
+    {"httpGet:", &RezidarOAuth::httpGet},
+    {"httpPost:", &RezidarOAuth::httpPost},
+    {"httpJsResponseCallback:", &RezidarOAuth::httpJsResponseCallback},
+    {"httpJsResponseCallbackType2:", &RezidarOAuth::httpJsResponseCallbackType2},
+    {"httpJsResponseCallbackType3:", &RezidarOAuth::httpJsResponseCallbackType3},
+    {"httpJsResponseCallbackUserInfo:", &RezidarOAuth::httpJsResponseCallbackUserInfo},
+    {"httpJsResponseNotShowCallbackUserInfo:", &RezidarOAuth::httpJsResponseNotShowCallbackUserInfo},
 };
 
 }  // namespace
@@ -126,12 +129,24 @@ void RezidarOAuth::registerMethods() {
         return {};
       });
     }
+    for (const auto& [selector, member] : kCallNatives) {
+      cls.addMethod(selector, [self, member](ns::Object& o, const ns::Array& a) -> ns::Value {
+        (self(o).*member)(arg(a, 0));
+        return {};
+      });
+    }
     cls.addMethod("convertAppIdJs:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
       return optionalValue(self(o).convertAppIdJs(arg(a, 0)));
     });
     cls.addMethod("registPemoAPIWithPemoAppId:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
       self(o).registPemoAPIWithPemoAppId(arg(a, 0));
       return {};
+    });
+    cls.addMethod("authorizeInappWithParams:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
+      return self(o).authorizeInappWithParams(arg(a, 0));
+    });
+    cls.addMethod("authorizeInWebviewKitWithParams:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
+      return self(o).authorizeInWebviewKitWithParams(arg(a, 0));
     });
     cls.addMethod("jsCallHandleOpenUrlByOpenApi:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
       return self(o).jsCallHandleOpenUrlByOpenApi(arg(a, 0));

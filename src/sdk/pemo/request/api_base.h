@@ -34,6 +34,8 @@ class RezidarOAuthTarget {
                                           const std::vector<std::string>& permissions) = 0;
   // Forgets the call of that sequence number (decimal text).
   virtual void deleteAPIRequestBySeq(const std::string& seq) = 0;
+  // Stops the call of that sequence number and forgets it.
+  virtual void cancelWithRequestKey(const std::string& /*seq*/) {}
 };
 
 // The CGI request object a call serves (RZAPIRequest implements it).
@@ -44,6 +46,8 @@ class APIBaseCGIRequest {
   virtual void reset() = 0;
   virtual void setRequestKey(const std::optional<std::string>& key) = 0;
   virtual void setRezidarOAuth(const std::weak_ptr<RezidarOAuthTarget>& oauth) = 0;
+  // The call's answer, handed over by the facade (apiBase is nullptr for a transfer's own result).
+  virtual void apiBaseDidResponse(APIBase* /*apiBase*/, const std::shared_ptr<APIResponse>& /*response*/) {}
 };
 
 // Upload and download progress of a call.
@@ -99,6 +103,8 @@ class APIBase : public ns::Object, public RezidarRequestDelegate {
   const Selector& selector() const { return selector_; }
   void setSelector(Selector selector) { selector_ = std::move(selector); }
   int32_t seq() const { return seq_; }
+  // A call that answers for an earlier step (the login serial) takes that step's number.
+  void setSeq(int32_t seq) { seq_ = seq; }
   std::shared_ptr<APIBaseDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<APIBaseDelegate> delegate) { delegate_ = std::move(delegate); }
   const ns::Value& userData() const { return userData_; }

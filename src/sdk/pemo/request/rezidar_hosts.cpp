@@ -20,6 +20,8 @@ constexpr ServiceDefault kDefaults[] = {
     {"QM_PEMO_REPORT_ORIGIN", "http", "report.pemo.invalid"},
     {"QM_PEMO_POLICY_ORIGIN", "http", "policy.pemo.invalid"},
     {"QM_PEMO_COLLECTOR_ORIGIN", "http", "collector.pemo.invalid"},
+    {"QM_PEMO_PORTAL_ORIGIN", "https", "portal.pemo.invalid"},
+    {"QM_PEMO_CLOUDDRIVE_ORIGIN", "https", "clouddrive.pemo.invalid"},
 };
 constexpr size_t kServiceCount = std::size(kDefaults);
 

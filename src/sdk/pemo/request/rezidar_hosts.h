@@ -7,6 +7,8 @@
 //   Report    http://report.pemo.invalid        QM_PEMO_REPORT_ORIGIN   (usage reports)
 //   Policy    http://policy.pemo.invalid        QM_PEMO_POLICY_ORIGIN   (policy configuration)
 //   Collector http://collector.pemo.invalid      QM_PEMO_COLLECTOR_ORIGIN (the telemetry's uploads)
+//   Portal    https://portal.pemo.invalid       QM_PEMO_PORTAL_ORIGIN   (its host is watched during a login)
+//   CloudDrive https://clouddrive.pemo.invalid  QM_PEMO_CLOUDDRIVE_ORIGIN (the cloud drive's CGI calls)
 //
 // Thread-safe; a change reaches the URLs made after it.
 #pragma once
@@ -27,7 +29,7 @@ struct RezidarOrigin {
   static std::optional<RezidarOrigin> fromText(std::string_view text);
 };
 
-enum class RezidarService { OpenAPI, Report, Policy, Collector };
+enum class RezidarService { OpenAPI, Report, Policy, Collector, Portal, CloudDrive };
 
 class RezidarHosts {
  public:

@@ -24,13 +24,12 @@
 #include "src/sdk/pemo/package/resource_bundle.h"
 #include "src/sdk/pemo/redov/rezidar_api_interface.h"
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
-#include "tests/support/main_loop.h"
+#include "tests/sdk/pemo/kit/kit_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kExchangeScheme = "rezidar100.redov";
 
 std::string readFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -57,69 +56,12 @@ class FullDelegate : public SheetDelegate, public RezidarApiInterfaceDelegate {
   int requests = 0;
 };
 
-class KitFacadeTest : public qmtest::MainLoopTest {
+class KitFacadeTest : public qmtest::KitFixture {
  protected:
-  KitFacadeTest() {
-    ns::UserDefaults::resetStandardUserDefaults();
-    sec::Keychain::shared().resetForTesting();
-    ui::Application::resetForTesting();
-    ui::ApplicationRegistry::resetForTesting();
-    ui::Pasteboard::resetForTesting(home_.path() + "/shared");
-    ui::Device::resetForTesting();
-    ui::Device::currentDevice()->setSystemVersion("7.0");
-    RezidarApiInterface::resetForTesting();
-    RezidarDataMgr::resetForTesting();
-    PemoApiDatastore::resetForTesting();
-    VAVIRUJSBridge::resetForTesting();
-    OpenApi::resetForTesting();
-    PemoApi::resetForTesting();
-    JSPemoApi::resetForTesting();
-    RZWebViewLoadJs::resetForTesting();
-    installBundle(true);
-  }
-  ~KitFacadeTest() override {
-    VAVIRUJSBridge::resetForTesting();
-    OpenApi::resetForTesting();
-    ns::Bundle::setMainBundle(nullptr);
-    ui::Device::resetForTesting();
-    ui::ApplicationRegistry::resetForTesting();
-    ns::UserDefaults::resetStandardUserDefaults();
-  }
-
-  // The application with the project's resource bundle (without its package when withPackage is
-  // false), its own scheme and the exchange's URL type.
-  void installBundle(bool withPackage) {
-    const std::string app = home_.path() + "/Host.app";
-    const std::string bundle = app + "/" + kRezidarResourceBundleName;
-    fs::remove_all(bundle);
-    fs::create_directories(bundle);
-    for (const auto& entry : fs::directory_iterator(std::string(QM_RESOURCES_DIR) + "/" + kRezidarResourceBundleName)) {
-      if (!withPackage && entry.path().filename() == "js.zip") continue;
-      fs::copy(entry.path(), bundle + "/" + entry.path().filename().string());
-    }
-    ns::Array types{ns::Dictionary{{"CFBundleURLSchemes", ns::Array{"rezidar100"}}},
-                    ns::Dictionary{{"CFBundleURLName", "rezidarApiIdentifier"},
-                                   {"CFBundleURLSchemes", ns::Array{kExchangeScheme}}}};
-    ns::Bundle::setMainBundle(ns::Bundle::bundleWithInfoDictionary({{ns::kCFBundleIdentifierKey, "com.example.host"},
-                                                                     {ns::kCFBundleDisplayNameKey, "Host"},
-                                                                     {ns::kCFBundleURLTypesKey, types}},
-                                                                    app));
-  }
-
-  void installPeer(const std::string& id, std::vector<std::string> schemes) {
-    ui::ApplicationRegistry::shared().install(std::make_shared<ui::PeerApplication>(id, std::move(schemes)));
-  }
-
-  static std::string run(const std::string& script) {
-    auto bridge = VAVIRUJSBridge::shareInstance();
-    return bridge ? bridge->evaluateJavascript(script) : "<no bridge>";
-  }
-
   std::shared_ptr<RezidarOAuth> start(const std::string& appId = "100") {
     return RezidarOAuth::initWithAppId(appId, delegate_);
   }
 
-  ns::paths::ScopedTemporaryHome home_;
   std::shared_ptr<SheetDelegate> delegate_ = std::make_shared<SheetDelegate>();
 };
 
@@ -190,10 +132,9 @@ TEST_F(KitFacadeTest, URLNativesRefuseTextThatIsNotUTF8) {
   auto facade = start();
   EXPECT_EQ(facade->jsCallHandleOpenURLByOAuth(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2F%FF"}}), "NO");
   EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "%C3"}}), "NO");
-  EXPECT_TRUE(OpenApi::processedMessages().empty());
-  EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2Frdapp%2Fa+b"}}), "NO");
-  ASSERT_EQ(OpenApi::processedMessages().size(), 1u);
-  EXPECT_EQ(OpenApi::processedMessages()[0], "rezidar100://rdapp/a b") << "'+' is a blank, then escapes go";
+  // "+" is a blank, then the escapes go: the text has a blank, so it is no URL.
+  EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2Frdapp%2Fa+b%2F0"}}), "NO");
+  EXPECT_EQ(facade->jsCallHandleOpenUrlByOpenApi(ns::Dictionary{{"urlStr", "rezidar100%3A%2F%2Frdapp%2Fa%2F7"}}), "YES");
 }
 
 TEST_F(KitFacadeTest, SessionValuesRoundTripThroughTheScriptAsLiterals) {
@@ -222,9 +163,8 @@ TEST_F(KitFacadeTest, RoutingOfIncomingURLs) {
   facade->setLoginViewKit(login);
 
   EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL("rezidar100://rdapp/x/y/0"));
-  EXPECT_FALSE(RezidarOAuth::HandleOpenURL("rezidar100://rdapp/x/y/0"));
-  ASSERT_EQ(OpenApi::processedMessages().size(), 1u);
-  EXPECT_EQ(OpenApi::processedMessages()[0], "rezidar100://rdapp/x/y/0");
+  EXPECT_FALSE(RezidarOAuth::HandleOpenURL("rezidar100://rdapp/x/y/0")) << "not an answer: the script declines it";
+  EXPECT_TRUE(RezidarOAuth::HandleOpenURL("rezidar100://rdapp/x/7")) << "an answer of the Pemo or REdov app";
 
   EXPECT_FALSE(RezidarOAuth::CanHandleOpenURL("Rezidar100://rdapp")) << "the scheme's case matters";
   EXPECT_FALSE(RezidarOAuth::CanHandleOpenURL("rezidar100://other/"));
@@ -234,12 +174,11 @@ TEST_F(KitFacadeTest, RoutingOfIncomingURLs) {
   EXPECT_TRUE(RezidarOAuth::HandleOpenURL(login_url)) << "the package answers YES";
   EXPECT_EQ(facade->accessToken(), "T K");
   EXPECT_EQ(facade->openId(), "O");
-  EXPECT_EQ(OpenApi::processedMessages().size(), 1u);
 
-  const std::string exchange = std::string(kExchangeScheme) + "://kDidoreReqContent/kRezidarReqContent?kPastboardName=n&kPastboardType=t";
+  const std::string exchange = std::string(qmtest::kKitExchangeScheme) + "://kDidoreReqContent/kRezidarReqContent?kPastboardName=n&kPastboardType=t";
   EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL(exchange));
   RezidarOAuth::HandleOpenURL(exchange);
-  EXPECT_EQ(OpenApi::processedMessages().size(), 1u) << "exchange URLs go to the exchange";
+  EXPECT_EQ(full->requests, 0) << "exchange URLs go to the exchange, which finds no request on the pasteboard";
 }
 
 TEST_F(KitFacadeTest, TablesOfTheURLNatives) {
@@ -308,7 +247,7 @@ TEST_F(KitFacadeTest, WithoutAPackageTheScriptIsSilentButExchangesStillRoute) {
   EXPECT_EQ(facade->accessToken(), std::nullopt);
   EXPECT_DOUBLE_EQ(facade->expirationDate().secondsSince1970, 0);
   EXPECT_FALSE(RezidarOAuth::HandleOpenURL("rezidar100://auth/?access_token=T"));
-  const std::string exchange = std::string(kExchangeScheme) + "://kDidoreReqContent/kRezidarReqContent?kPastboardName=n&kPastboardType=t";
+  const std::string exchange = std::string(qmtest::kKitExchangeScheme) + "://kDidoreReqContent/kRezidarReqContent?kPastboardName=n&kPastboardType=t";
   EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL(exchange));
 }
 
