@@ -53,6 +53,12 @@ struct RunLoop::State {
   std::deque<Block> queue;
   std::map<std::pair<double, uint64_t>, std::shared_ptr<Timer>> timers;
   uint64_t nextSequence = 0;
+  // While the loop sleeps on the real clock: the time of the earliest timer it had when it went
+  // to sleep, and that clock (alive while it sleeps); infinity while it runs, has no timer or
+  // follows a manual clock. A timer added for that time or later on the same clock needs no
+  // wake-up: the loop wakes by then anyway and sees it.
+  double plannedWake = std::numeric_limits<double>::infinity();
+  const Clock* plannedClock = nullptr;
   bool wake = false;
   bool stopRequested = false;
   bool ended = false;
@@ -277,6 +283,7 @@ std::shared_ptr<Timer> RunLoop::scheduleTimer(double interval, bool repeats, Tim
 bool RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
   if (!timer) return false;
   attachClock();
+  const std::shared_ptr<Clock> clock = Clock::current();
   State& s = *state_;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -287,7 +294,9 @@ bool RunLoop::addTimer(const std::shared_ptr<Timer>& timer) {
     timer->loop_ = weak_from_this();
     timer->key_ = {timer->firstFire_ + static_cast<double>(timer->fires_) * timer->interval_, s.nextSequence++};
     s.timers.emplace(timer->key_, timer);
-    s.wake = true;  // a waiting loop recomputes how long it may sleep
+    // A loop that would wake only after this timer is due recomputes how long it may sleep.
+    if (clock.get() == s.plannedClock && timer->key_.first >= s.plannedWake) return true;
+    s.wake = true;
   }
   s.cv.notify_all();
   return true;
@@ -382,8 +391,12 @@ bool RunLoop::runOnce(double timeout) {
       // A manual clock moves only when told, and telling it wakes this loop.
       if (!clock->isManual() && !s.timers.empty()) {
         wakeAt = std::min(wakeAt, steadyDeadline(s.timers.begin()->first.first - now, steadyNow));
+        s.plannedWake = s.timers.begin()->first.first;
+        s.plannedClock = clock.get();
       }
       s.cv.wait_until(lock, wakeAt);
+      s.plannedWake = std::numeric_limits<double>::infinity();
+      s.plannedClock = nullptr;
     }
     s.wake = false;
   }

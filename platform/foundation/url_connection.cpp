@@ -110,6 +110,26 @@ class URLConnection::Client : public detail::TransferClient {
   uint64_t generation_;
 };
 
+class URLConnection::InlineDelivery {
+ public:
+  explicit InlineDelivery(URLConnection& connection) : connection_(connection) {}
+  InlineDelivery(const InlineDelivery&) = delete;
+  InlineDelivery& operator=(const InlineDelivery&) = delete;
+  ~InlineDelivery() {
+    // Set before start and never after, so it reads the same on every thread without the lock.
+    if (!connection_.deliverInline_) return;
+    {
+      std::lock_guard lock(connection_.mutex_);
+      if (!connection_.inlineDrainDue_) return;
+      connection_.inlineDrainDue_ = false;
+    }
+    connection_.drain();
+  }
+
+ private:
+  URLConnection& connection_;
+};
+
 URLConnection::URLConnection(const URLRequest& request, std::shared_ptr<URLConnectionDelegate> delegate)
     : originalRequest_(request), currentRequest_(request), delegate_(std::move(delegate)) {}
 
@@ -155,6 +175,7 @@ URLRequest URLConnection::currentRequest() const {
 
 void URLConnection::start() {
   auto self = shared_from_this();
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::Idle || cancelled_) return;
   if (!delegateQueue_ && !runLoopChosen_) runLoop_ = RunLoop::current().shared_from_this();
@@ -216,6 +237,7 @@ void URLConnection::armTimeoutLocked(double delay) {
 }
 
 void URLConnection::onTimeoutCheck() {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::Loading || !transfer_) return;
   const double timeout = effectiveTimeout(currentRequest_);
@@ -228,6 +250,7 @@ void URLConnection::onTimeoutCheck() {
 }
 
 void URLConnection::transferResponse(uint64_t generation, int status, HTTPHeaderFields headers) {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (generation != generation_ || phase_ != Phase::Loading) return;
   lastActivity_ = Clock::nowSeconds();
@@ -257,6 +280,7 @@ void URLConnection::transferResponse(uint64_t generation, int status, HTTPHeader
 }
 
 void URLConnection::transferData(uint64_t generation, const uint8_t* bytes, size_t length) {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (generation != generation_ || phase_ != Phase::Loading) return;
   lastActivity_ = Clock::nowSeconds();
@@ -270,6 +294,7 @@ void URLConnection::transferData(uint64_t generation, const uint8_t* bytes, size
 }
 
 void URLConnection::transferSent(uint64_t generation, int64_t total, int64_t expected) {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (generation != generation_ || phase_ != Phase::Loading) return;
   lastActivity_ = Clock::nowSeconds();
@@ -281,6 +306,7 @@ void URLConnection::transferSent(uint64_t generation, int64_t total, int64_t exp
 }
 
 void URLConnection::transferFinished(uint64_t generation, ErrorPtr error) {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (generation != generation_ || phase_ != Phase::Loading) return;
   transfer_ = 0;
@@ -341,6 +367,7 @@ void URLConnection::transferFinished(uint64_t generation, ErrorPtr error) {
 }
 
 void URLConnection::redirectDecided(std::optional<URLRequest> next) {
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::AwaitingDecision) return;
   if (!next) {
@@ -359,6 +386,7 @@ bool URLConnection::challengeIsPending(const URLAuthenticationChallenge& challen
 void URLConnection::answerChallenge(const URLAuthenticationChallenge& challenge,
                                     const std::function<void(std::unique_lock<std::mutex>&)>& answer) {
   auto self = shared_from_this();
+  InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (!challengeIsPending(challenge)) return;
   pendingChallenge_ = 0;
@@ -425,6 +453,10 @@ void URLConnection::postLocked(std::function<void(URLConnectionDelegate&)> call)
   events_.push_back(Event{delegate_, std::move(call)});
   if (draining_) return;
   draining_ = true;
+  if (deliverInline_) {
+    inlineDrainDue_ = true;
+    return;
+  }
   auto drainer = [self = shared_from_this()] { self->drain(); };
   bool queued = false;
   if (delegateQueue_) {
@@ -477,13 +509,12 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
     }
   };
   auto collector = std::make_shared<Collector>();
-  auto queue = OperationQueue::create("URLConnection.synchronous");
-  queue->setMaxConcurrentOperationCount(1);
   auto connection = create(request, collector, false);
-  connection->setDelegateQueue(queue);
+  // The collector neither blocks nor calls out, so it may run on the network thread: the caller
+  // then waits for one wake-up, not for a delegate queue's thread in between.
+  connection->deliverInline_ = true;
   connection->start();
   collector->done.wait();
-  queue->waitUntilAllOperationsAreFinished();
   if (response) *response = collector->response;
   if (error) *error = collector->error;
   if (collector->error) return std::nullopt;

@@ -148,6 +148,10 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
   // is skipped if the connection is cancelled before it runs.
   void postLocked(std::function<void(URLConnectionDelegate&)> call);
   void drain();
+  // Runs the events a call posted for inline delivery, once that call has let go of the lock:
+  // made before the lock is taken, so it is destroyed after it is released.
+  class InlineDelivery;
+
 
   const URLRequest originalRequest_;
   mutable std::mutex mutex_;
@@ -186,6 +190,11 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
   };
   std::deque<Event> events_;
   bool draining_ = false;
+  // Events run on whichever thread posts them (the network thread, mostly), after it releases the
+  // lock, instead of being handed to a queue: for the synchronous load, whose delegate only
+  // collects and signals, so the reply reaches the waiting caller in one thread hand-off.
+  bool deliverInline_ = false;
+  bool inlineDrainDue_ = false;  // posted inline and not yet claimed by a thread to drain them
 };
 
 }  // namespace ns

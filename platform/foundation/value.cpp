@@ -85,6 +85,11 @@ void Dictionary::set(Value key, Value value) {
   }
 }
 
+void Dictionary::appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+  entries_.insert(entries_.end(), std::make_move_iterator(first), std::make_move_iterator(last));
+  if (entries_.size() >= kIndexedFrom) rebuildIndex();
+}
+
 bool Dictionary::remove(const Value& key) {
   size_t i = indexOf(key);
   if (i == entries_.size()) return false;
@@ -179,7 +184,10 @@ Value& Value::operator=(const Value& other) {
 template <typename T>
 static void drop(void* block) {
   auto* box = static_cast<detail::SharedBox<T>*>(block);
-  if (box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
+  // A count of one is this value's own: nobody else holds the block to change it, so the last
+  // holder needs no atomic read-modify-write (most strings of a decoded tree are held once).
+  if (box->refs.load(std::memory_order_acquire) == 1 || box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete box;
 }
 
 void Value::releasePointer() {

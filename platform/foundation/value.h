@@ -241,6 +241,10 @@ class Dictionary {
 
   // Sets key to value. A key already present keeps its place in the order.
   void set(Value key, Value value);
+  // Appends the entries, moved from [first, last), as set() would, for a caller that knows their
+  // keys to differ from each other and from every key present (a decoder that checked): no
+  // lookup for each.
+  void appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
   // Removes key; the order of the others is kept. Returns whether it was present.
   bool remove(const Value& key);
   void clear();

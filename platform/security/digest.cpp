@@ -17,9 +17,23 @@ ns::Data digest(const EVP_MD* md, std::span<const uint8_t> bytes) {
   return out;
 }
 
+// The library looks an algorithm up among its providers on every use of the EVP_md5() kind of
+// handle, which costs more than hashing a short key; an algorithm fetched once skips that.
+// Never freed: hashing may go on while the process exits.
+const EVP_MD* fetched(const char* name, const EVP_MD* fallback) {
+  EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+  return md ? md : fallback;
+}
+
 }  // namespace
 
-ns::Data md5(std::span<const uint8_t> bytes) { return digest(EVP_md5(), bytes); }
-ns::Data sha1(std::span<const uint8_t> bytes) { return digest(EVP_sha1(), bytes); }
+ns::Data md5(std::span<const uint8_t> bytes) {
+  static const EVP_MD* md = fetched("MD5", EVP_md5());
+  return digest(md, bytes);
+}
+ns::Data sha1(std::span<const uint8_t> bytes) {
+  static const EVP_MD* md = fetched("SHA1", EVP_sha1());
+  return digest(md, bytes);
+}
 
 }  // namespace sec

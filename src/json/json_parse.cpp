@@ -136,7 +136,9 @@ class Parser {
   bool buildDictionary(ns::Value& out, int depth);
 
   bool has(unsigned option) const { return (options_ & option) != 0; }
-  ns::Value key(std::string_view text);
+  // The key's value; shared is set when it comes from the table of shared keys, where one text
+  // has one string.
+  ns::Value key(std::string_view text, bool& shared);
 
   const uint8_t* b_;
   size_t n_;
@@ -362,12 +364,18 @@ bool Parser::readNumber(Token& t) {
   } else {
     uint64_t magnitude = 0;
     bool overflow = false;
-    for (size_t i = negative ? 1 : 0; i < t.length; ++i) {
-      const auto digitValue = static_cast<uint64_t>(text[i] - '0');
-      if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
-          __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
-        overflow = true;
-        break;
+    const size_t first = negative ? 1 : 0;
+    // No leading zeros: nineteen digits or fewer stay below 10^19, which 64 bits hold.
+    if (t.length - first <= 19) {
+      for (size_t i = first; i < t.length; ++i) magnitude = magnitude * 10 + static_cast<uint64_t>(text[i] - '0');
+    } else {
+      for (size_t i = first; i < t.length; ++i) {
+        const auto digitValue = static_cast<uint64_t>(text[i] - '0');
+        if (__builtin_mul_overflow(magnitude, uint64_t{10}, &magnitude) ||
+            __builtin_add_overflow(magnitude, digitValue, &magnitude)) {
+          overflow = true;
+          break;
+        }
       }
     }
     constexpr uint64_t kMostNegative = uint64_t{1} << 63;
@@ -400,7 +408,8 @@ size_t Parser::plainText(size_t p) const {
   constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
   while (p < n_) {
     if constexpr (std::endian::native == std::endian::little) {
-      if (p + 8 <= n_) {
+      // Within a run of other scripts' text the next byte is rarely ASCII: no use testing a word.
+      if (b_[p] < 0x80 && p + 8 <= n_) {
         uint64_t w;
         std::memcpy(&w, b_ + p, 8);
         const uint64_t quote = w ^ (kOnes * '"'), backslash = w ^ (kOnes * '\\');
@@ -584,19 +593,32 @@ bool Parser::decodeEscapedString(size_t start, size_t p, Token& t) {
   }
 }
 
-// Hash of a key for the table of shared keys: eight bytes at a time.
+// Hash of a key for the table of shared keys: eight bytes at a time, the last word overlapping
+// the one before it. Every load has a fixed width: copying a short tail into a word byte by byte
+// and reading the word back stalls the processor for longer than the rest of the hash.
 size_t keyHash(std::string_view text) {
-  uint64_t h = text.size() * 0x9e3779b97f4a7c15ull;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  constexpr uint64_t kMix = 0xff51afd7ed558ccdull;
+  const size_t n = text.size();
+  const char* p = text.data();
+  uint64_t h = n * 0x9e3779b97f4a7c15ull;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 < n; i += 8) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      h = (h ^ w) * kMix;
+    }
     uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    h = (h ^ w) * 0xff51afd7ed558ccdull;
-  }
-  if (i < text.size()) {
-    uint64_t w = 0;
-    std::memcpy(&w, text.data() + i, text.size() - i);
-    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    std::memcpy(&w, p + n - 8, 8);
+    h = (h ^ w) * kMix;
+  } else if (n >= 4) {
+    uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    h = (h ^ (first | uint64_t{last} << 32)) * kMix;
+  } else if (n > 0) {
+    const auto byte = [&](size_t i) { return uint64_t{static_cast<uint8_t>(p[i])}; };
+    h = (h ^ (byte(0) | byte(n / 2) << 8 | byte(n - 1) << 16)) * kMix;
   }
   return static_cast<size_t>(h ^ (h >> 32));
 }
@@ -627,16 +649,21 @@ bool sameKey(const std::string& key, std::string_view text) {
 }
 
 // Replies repeat a handful of keys in every entry: one string each, shared by every dictionary.
-ns::Value Parser::key(std::string_view text) {
+ns::Value Parser::key(std::string_view text, bool& isShared) {
   constexpr size_t kLongestShared = 64, kMostShared = 4096;
+  isShared = false;
   if (text.size() > kLongestShared) return ns::Value(text);
   if (w_.keys.empty()) w_.keys.resize(64);
   const size_t mask = w_.keys.size() - 1;
   size_t slot = keyHash(text) & mask;
   for (; !w_.keys[slot].isNil(); slot = (slot + 1) & mask) {
-    if (sameKey(*w_.keys[slot].asString(), text)) return w_.keys[slot];
+    if (sameKey(*w_.keys[slot].asString(), text)) {
+      isShared = true;
+      return w_.keys[slot];
+    }
   }
   if (w_.keyCount >= kMostShared) return ns::Value(text);
+  isShared = true;
   w_.keys[slot] = ns::Value(text);
   ns::Value shared = w_.keys[slot];
   if (++w_.keyCount * 2 > w_.keys.size()) {
@@ -717,6 +744,11 @@ bool Parser::buildArray(ns::Value& out, int depth) {
 bool Parser::buildDictionary(ns::Value& out, int depth) {
   enum { Start, AfterPair, AfterComma } state = Start;
   const size_t base = w_.entries.size();
+  // Whether the keys so far are shared ones, each a different string: then they differ in text
+  // too, and the dictionary takes them without looking each up. A short dictionary is checked
+  // key by key; a longer one, or one with another key, goes through set().
+  constexpr size_t kCheckedDistinct = 16;
+  bool distinct = true;
   while (pos_ < n_) {
     Token t;
     if (!nextToken(t)) return false;
@@ -726,8 +758,12 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
         {
           ns::Dictionary dictionary;
           dictionary.reserve(w_.entries.size() - base);
-          for (size_t i = base; i < w_.entries.size(); ++i) {
-            dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
+          if (distinct) {
+            dictionary.appendDistinct(w_.entries.begin() + static_cast<std::ptrdiff_t>(base), w_.entries.end());
+          } else {
+            for (size_t i = base; i < w_.entries.size(); ++i) {
+              dictionary.set(std::move(w_.entries[i].first), std::move(w_.entries[i].second));
+            }
           }
           w_.entries.resize(base);
           out = ns::Value(std::move(dictionary));
@@ -740,10 +776,24 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
       case Tok::String: {
         if (state == AfterPair) return fail("Unexpected string.");
         // The key's text may live in the scratch buffer, which the next string token reuses.
-        ns::Value k = key(t.string);
-        Token separator;
-        if (!nextToken(separator)) return false;
-        if (separator.kind != Tok::Separator) return fail("Expected ':'.");
+        bool shared;
+        ns::Value k = key(t.string, shared);
+        if (distinct) {
+          const size_t count = w_.entries.size() - base;
+          distinct = shared && count < kCheckedDistinct;
+          for (size_t i = base; distinct && i < w_.entries.size(); ++i)
+            distinct = w_.entries[i].first.asString() != k.asString();
+        }
+        // The separator nearly always follows at once; anything else is read as a token, for its
+        // message.
+        skipSpace();
+        if (pos_ < n_ && b_[pos_] == ':') {
+          ++pos_;
+        } else {
+          Token separator;
+          if (!nextToken(separator)) return false;
+          if (separator.kind != Tok::Separator) return fail("Expected ':'.");
+        }
         Token valueToken;
         if (!nextToken(valueToken)) return false;
         if (!isValueToken(valueToken.kind)) return failExpecting(kAcceptValue | kAcceptCloser, "'}'", valueToken);

@@ -21,10 +21,10 @@ namespace {
 
 std::string expiryKeyFor(const std::string& hashedKey) { return std::string(LevelDB::kCachePrefix) + hashedKey; }
 
-bool isLive(const ns::Value& expiry) {
-  const ns::Date* date = expiry.asDate();
-  return date && *date > ns::Date::now();
-}
+bool isLive(const std::optional<ns::Date>& expiry) { return expiry && *expiry > ns::Date::now(); }
+
+// Expiry dates remembered per store; past this many the memo starts again.
+constexpr size_t kExpiryMemoSize = 64;
 
 int64_t lstatSize(const std::string& path) {
   struct stat info {};
@@ -78,8 +78,37 @@ void LevelDB::setObject(const ns::Value& object, std::string_view key, double ca
 ns::Value LevelDB::objectWithCacheForKey(std::string_view key) {
   if (ns::Random::arc4random() % 100 <= 4) removeGarbage();
   const std::string hashed = GRVString::stringByMD5Hash(key);
-  if (!isLive(objectForKey(expiryKeyFor(hashed)))) return nullptr;
+  const std::string expiryKey = expiryKeyFor(hashed);
+  const auto expiry = read(expiryKey, nullptr);
+  if (!expiry || !isLive(expiryDate(expiryKey, *expiry))) return nullptr;
   return objectForKey(hashed);
+}
+
+std::optional<ns::Date> LevelDB::expiryDate(std::string_view expiryKey, std::string_view bytes) const {
+  {
+    std::lock_guard lock(expiryMutex_);
+    auto it = expiries_.find(expiryKey);
+    if (it != expiries_.end() && it->second.bytes == bytes) return it->second.date;
+  }
+  const ns::Value decoded = decode(expiryKey, bytes);
+  std::optional<ns::Date> date;
+  if (const ns::Date* d = decoded.asDate()) date = *d;
+  std::lock_guard lock(expiryMutex_);
+  auto it = expiries_.find(expiryKey);
+  if (it == expiries_.end()) {
+    if (expiries_.size() >= kExpiryMemoSize) expiries_.clear();
+    it = expiries_.emplace(std::string(expiryKey), ExpiryMemo{}).first;
+  }
+  it->second.bytes.assign(bytes);
+  it->second.date = date;
+  return date;
+}
+
+void LevelDB::setDecoder(Decoder decoder) {
+  decoder_ = std::move(decoder);
+  // What the old decoder made of the expiry records says nothing of the new one.
+  std::lock_guard lock(expiryMutex_);
+  expiries_.clear();
 }
 
 void LevelDB::removeObjectWithCacheForKey(std::string_view key) {
@@ -103,7 +132,7 @@ void LevelDB::removeGarbage() {
     if (!expiryKey.starts_with(kCachePrefix)) break;
     next.assign(expiryKey);
     next.push_back('\0');  // the first key after this one
-    if (isLive(decode(expiryKey, std::string_view(it->value().data(), it->value().size())))) continue;
+    if (isLive(expiryDate(expiryKey, std::string_view(it->value().data(), it->value().size())))) continue;
     leveldb::WriteBatch batch;
     batch.Delete(ldbSlice(expiryKey));
     batch.Delete(ldbSlice(expiryKey.substr(kCachePrefix.size())));

@@ -25,9 +25,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/foundation/data.h"
+#include "platform/foundation/date.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 
@@ -139,7 +141,7 @@ class LevelDB : public ns::Object {
   const Encoder& encoder() const { return encoder_; }
   void setEncoder(Encoder encoder) { encoder_ = std::move(encoder); }
   const Decoder& decoder() const { return decoder_; }
-  void setDecoder(Decoder decoder) { decoder_ = std::move(decoder); }
+  void setDecoder(Decoder decoder);
 
   // Single keys.
   void setObject(const ns::Value& object, LevelDBKey key);
@@ -235,6 +237,8 @@ class LevelDB : public ns::Object {
             const std::function<void(std::string_view key, std::string_view value, bool& stop)>& visit) const;
   // Whether reads through snapshot may use handle: no snapshot, or an open one of this store.
   bool readable(const LDBSnapshot* snapshot, const std::shared_ptr<Handle>& handle) const;
+  // The date an expiry record's bytes decode to; nullopt when they hold no date.
+  std::optional<ns::Date> expiryDate(std::string_view expiryKey, std::string_view bytes) const;
 
   std::string path_;
   std::string name_;
@@ -244,4 +248,19 @@ class LevelDB : public ns::Object {
   std::atomic<bool> useCache_{true};
   Encoder encoder_;
   Decoder decoder_;
+
+  // The expiry dates last decoded, by expiry key, with the bytes they were decoded from. Every
+  // read of an expiring entry checks its expiry, and taking the date out of its archive costs
+  // more than the engine's read of both records; an expiry changes only when its entry is written
+  // again, which changes the bytes.
+  struct ExpiryMemo {
+    std::string bytes;
+    std::optional<ns::Date> date;
+  };
+  struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  };
+  mutable std::mutex expiryMutex_;
+  mutable std::unordered_map<std::string, ExpiryMemo, KeyHash, std::equal_to<>> expiries_;
 };

@@ -193,6 +193,24 @@ TEST(ValueTest, LargeDictionaryKeepsOrderThroughItsIndex) {
   EXPECT_EQ(d.get("again"), Value(1));
 }
 
+// Entries appended in bulk are found as set() would have placed them, whichever side of the
+// index threshold the dictionary ends on, and later sets still replace in place.
+TEST(ValueTest, DistinctEntriesAppendedInBulkAreFound) {
+  for (int count : {3, 40}) {
+    Dictionary d;
+    d.set("first", 0);
+    std::vector<Dictionary::Entry> entries;
+    for (int i = 1; i < count; ++i) entries.emplace_back(Value("key" + std::to_string(i)), Value(i));
+    d.appendDistinct(entries.begin(), entries.end());
+    ASSERT_EQ(d.size(), static_cast<size_t>(count)) << count;
+    EXPECT_EQ(d.get("first"), Value(0)) << count;
+    for (int i = 1; i < count; ++i) EXPECT_EQ(d.get("key" + std::to_string(i)), Value(i)) << count << " " << i;
+    d.set("key2", "two");
+    EXPECT_EQ(d.entries()[2].second, Value("two")) << count;
+    EXPECT_EQ(d.size(), static_cast<size_t>(count)) << count;
+  }
+}
+
 // Strings, data and objects are shared between copies, which must still behave as values.
 TEST(ValueTest, SharedPayloadsBehaveAsValues) {
   Value a = "a long text that does not fit in a short string";

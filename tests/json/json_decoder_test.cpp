@@ -80,6 +80,11 @@ std::vector<Case> cases() {
       {"SignedMaximumStaysSigned", "[9223372036854775807]", 0, array({INT64_MAX}), ""},
       {"AboveSignedIsUnsigned", "[9223372036854775808]", 0, array({uint64_t{9223372036854775808u}}), ""},
       {"SignedMinimum", "[-9223372036854775808]", 0, array({INT64_MIN}), ""},
+      {"NineteenNines", "[9999999999999999999]", 0, array({uint64_t{9999999999999999999u}}), ""},
+      {"TwentyDigitsInRange", "[10000000000000000000]", 0, array({uint64_t{10000000000000000000u}}), ""},
+      {"NineteenNinesBelowSignedMinimum", "[-9999999999999999999]", 0, Value(),
+       "The value '-9999999999999999999' exceeded the minimum value that could be represented: "
+       "-9223372036854775808."},
       {"AboveUnsignedMaximum", "[18446744073709551616]", 0, Value(),
        "The value '18446744073709551616' exceeded the maximum value that could be represented: "
        "18446744073709551615."},

@@ -123,6 +123,24 @@ TEST_F(ExpiringStoreTest, WritingAgainRevivesAnExpiredEntry) {
   EXPECT_EQ(db_->objectWithCacheForKey("k"), ns::Value("new"));
 }
 
+// Reads remember the expiry dates they decoded; what they remember must never outlive the record.
+TEST_F(ExpiringStoreTest, ARewrittenExpiryIsReadAfresh) {
+  db_->setObject(ns::Value("v"), "k", 0.0);
+  ASSERT_EQ(db_->objectWithCacheForKey("k"), ns::Value("v"));
+  db_->setObject(ns::Value("v"), "k", 10.0);
+  EXPECT_EQ(db_->objectWithCacheForKey("k"), ns::Value("v"));
+  clock_->advance(20.0);
+  EXPECT_TRUE(db_->objectWithCacheForKey("k").isNil()) << "the shorter expiry written last holds";
+
+  db_->setObject(ns::Value("v"), "k", 100.0);
+  ASSERT_EQ(db_->objectWithCacheForKey("k"), ns::Value("v"));
+  const auto decoder = db_->decoder();
+  db_->setDecoder([decoder](std::string_view key, const ns::Data& bytes) {
+    return key.starts_with(LevelDB::kCachePrefix) ? ns::Value("no date") : decoder(key, bytes);
+  });
+  EXPECT_TRUE(db_->objectWithCacheForKey("k").isNil()) << "a new decoder reads the expiry again";
+}
+
 TEST_F(ExpiringStoreTest, RemovalLeavesTheExpiryRecordForTheSweep) {
   db_->setObject(ns::Value("v"), "k", 100.0);
   db_->removeObjectWithCacheForKey("k");
