@@ -107,8 +107,9 @@ DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& picture
   reply.content = "抱抱，早点休息";
   const int64_t replyID = server.addComment(reply);
 
-  server.addNotification({0, world.userID, ownID, replyID, 3, false});
+  // Newest last: the list shows the "@Ta" alert first, then the new comment, then the like.
   server.addNotification({0, world.userID, ownID, 0, 2, false});
+  server.addNotification({0, world.userID, ownID, replyID, 3, false});
   server.addNotification({0, world.userID, ids.front(), 0, 1, false});
   world.unread = 3;
 

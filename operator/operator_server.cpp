@@ -310,7 +310,8 @@ std::shared_ptr<MrpObject> OperatorServer::serveZarn(const std::string& func, co
       auto info = secret ? wireSecret(*secret, viewer) : std::make_shared<ZARNSecretInfo>();
       info->setTbe_iNtfyType(n->kind);
       info->setTbe_isRead(n->read ? 1 : 0);
-      info->setTbe_iNotRead(n->read ? 0 : 1);
+      // Only a new comment counts as an unread comment; a like or an "@Ta" is news of its own.
+      info->setTbe_iNotRead(!n->read && n->kind == 3 ? 1 : 0);
       wire.push_back(info);
       shown.push_back(n->id);
     }

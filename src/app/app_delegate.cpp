@@ -15,7 +15,7 @@
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/homepage/qm_home_page_view_controller.h"
-#include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/homepage/detail/qm_post_detail_view_controller.h"
 #include "src/sdk/analytics/vov_edavu.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"

@@ -22,12 +22,14 @@
 #include "platform/ui/view_controller.h"
 #include "src/homepage/qm_contact_declare_view.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
+#include "src/notification/qm_notification_table_view_controller.h"
 #include "src/uikit/gl_side_menu.h"
 
 class QMHomePageViewController : public ui::ViewController,
                                  public GLSideMenuDelegate,
                                  public ui::AlertViewDelegate,
-                                 public ui::MessageComposeViewControllerDelegate {
+                                 public ui::MessageComposeViewControllerDelegate,
+                                 public QMUnreadCountHolder {
   NS_DECLARE_CLASS(QMHomePageViewController)
 
  public:
@@ -84,8 +86,8 @@ class QMHomePageViewController : public ui::ViewController,
   static std::string smsBody(const std::optional<std::string>& content, int64_t secretID, int32_t sourceType);
 
   // --- State
-  int32_t notificationCount() const { return notificationCount_; }
-  void setNotificationCount(int32_t count) { notificationCount_ = count; }
+  int32_t notificationCount() const override { return notificationCount_; }
+  void setNotificationCount(int32_t count) override { notificationCount_ = count; }
   const std::set<size_t>& optionIndices() const { return optionIndices_; }
   const std::shared_ptr<GLSideMenu>& callout() const { return callout_; }
   int64_t lockedNum() const { return lockedNum_; }

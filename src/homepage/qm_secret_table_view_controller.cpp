@@ -13,12 +13,15 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/homepage/cell/qm_secret_card_lists.h"
+#include "src/homepage/guide/qm_home_guide_cell.h"
 #include "src/homepage/qm_home_unlock_cell.h"
-#include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/homepage/detail/qm_post_detail_view_controller.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
-#include "src/uikit/bs_bottom_sheet.h"
+#include "src/uikit/blur_effects.h"
 #include "src/uikit/lk_burst_button.h"
+#include "src/uikit/qm_screen_capture.h"
 #include "src/uikit/st_label.h"
 
 NS_DEFINE_CLASS(QMSecretTableViewController, ui::TableViewController)
@@ -27,14 +30,15 @@ NS_DEFINE_CLASS(QMFriendSecretTableViewController, QMSecretTableViewController)
 
 namespace {
 
-constexpr double kFooterHeight = 30;
 constexpr double kSecretRowHeight = 370;
 constexpr double kSpecialRowHeight = 320;
+// The bubble leaves a card this many rows away from its own.
+constexpr uint64_t kBubbleReach = 2;
 constexpr double kSpinnerEndDelay = 1;
 // The pull position a reload scrolls to.
 constexpr double kPullOffset = -70;
-constexpr const char* kLoadingText = "加载中...";
-constexpr const char* kListEndText = "没有更多可加载";
+using QMSecretCardLists::kListEndText;
+using QMSecretCardLists::kLoadingText;
 
 bool isSecretKind(int32_t type) { return type == 0 || type == 1 || type == 2 || type == 4; }
 
@@ -56,12 +60,7 @@ QMSecretTableViewController::QMSecretTableViewController(Traits traits)
 void QMSecretTableViewController::viewDidLoad() {
   ui::TableViewController::viewDidLoad();
   auto table = tableView();
-  const double width = ui::Screen::mainScreen()->bounds().size.width;
-  noMoreSecretLabel_ = std::make_shared<ui::Label>(gfx::Rect{{0, 0}, {width, kFooterHeight}});
-  noMoreSecretLabel_->setText(kLoadingText);
-  noMoreSecretLabel_->setFont(ui::Font::systemFontOfSize(15));
-  noMoreSecretLabel_->setTextColor(gfx::Color::grayColor());
-  noMoreSecretLabel_->setTextAlignment(ui::TextAlignment::Center);
+  noMoreSecretLabel_ = QMSecretCardLists::makeFooterLabel();
   table->setTableFooterView(noMoreSecretLabel_);
   table->setSeparatorStyle(ui::TableViewCellSeparatorStyle::None);
 
@@ -211,12 +210,7 @@ bool QMSecretTableViewController::removeFirstGuideItem() {
   return true;
 }
 
-void QMSecretTableViewController::tableViewGotoTop() {
-  auto table = tableView();
-  const double limit = 4 * ui::Screen::mainScreen()->bounds().size.width;
-  if (table->contentOffset().y > limit) table->setContentOffset({0, limit}, false);
-  table->scrollRectToVisible({{0, 0}, {320, 320}}, true);
-}
+void QMSecretTableViewController::tableViewGotoTop() { QMSecretCardLists::gotoTop(*tableView()); }
 
 // --- Rows
 
@@ -233,6 +227,7 @@ std::shared_ptr<ui::TableViewCell> QMSecretTableViewController::nibCell(ui::Tabl
   QMBackgroundChangeView::staticClass();
   QMHomeUnlockCell::staticClass();
   QMOpenAddressBookCell::staticClass();
+  QMHomeGuideCell::registerNibClasses();
   STLabel::staticClass();
   LKBurstButton::staticClass();
   ui::Nib::Objects objects = ui::Nib::loadNibNamed(nibName, shared_from_this());
@@ -304,14 +299,9 @@ void QMSecretTableViewController::tableViewDidSelectRowAtIndexPath(ui::TableView
 void QMSecretTableViewController::goToPostDetailViewControllerWithIndexPath(const ui::IndexPath& indexPath,
                                                                            bool /*showKeyboard*/) {
   if (indexPath.row < 0 || indexPath.row >= static_cast<int64_t>(secretInfoArray_.size())) return;
-  const auto& secret = secretInfoArray_[static_cast<size_t>(indexPath.row)];
-  auto detail = std::make_shared<QMPostDetailViewController>(QMPostDetailViewController::kNibName, secret, indexPath);
-  auto self = std::static_pointer_cast<ui::ViewController>(shared_from_this());
-  detail->setHomeController(self);
-  detail->setLockCount(lockedNum_);
-  detail->setType(secret->type());
-  detail->setIsShowKeyboard(false);
-  BSBottomSheet::presentSheetViewController(self, detail);
+  QMPostDetailViewController::presentForRow(std::static_pointer_cast<ui::ViewController>(shared_from_this()),
+                                            secretInfoArray_[static_cast<size_t>(indexPath.row)], indexPath,
+                                            lockedNum_, false);
 }
 
 void QMSecretTableViewController::tableViewDidEndDisplayingCell(ui::TableView&, ui::TableViewCell& cell,
@@ -321,14 +311,7 @@ void QMSecretTableViewController::tableViewDidEndDisplayingCell(ui::TableView&, 
 }
 
 void QMSecretTableViewController::deleteSecretWithIndexPath(const ui::IndexPath& indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= static_cast<int64_t>(secretInfoArray_.size())) return;
-  const auto secret = secretInfoArray_[static_cast<size_t>(indexPath.row)];
-  QMHTTPManager::defaultManager()->removeSecrettWithSecretID(secret->secretID(), secret->userID(),
-                                                             [](int32_t, int32_t, const ns::ErrorPtr&) {});
-  secretInfoArray_.erase(secretInfoArray_.begin() + indexPath.row);
-  auto table = tableView();
-  table->deleteRowsAtIndexPaths({indexPath}, ui::TableViewRowAnimation::Right);
-  table->reloadData();
+  QMSecretCardLists::removeRow(secretInfoArray_, *tableView(), indexPath);
 }
 
 // --- All secrets
@@ -342,6 +325,7 @@ void QMAllSecretTableViewController::viewDidLoad() {
   ns::NotificationCenter::defaultCenter().addObserver(this, "kGuideDismiss", nullptr, [weak](const ns::Notification&) {
     if (auto me = weak.lock()) me->guideViewDismiss();
   });
+  guideView_ = std::make_shared<QMGuideView>(gfx::Rect{{0, 0}, {320, kSecretRowHeight}});
   const ns::Value guides = store()->objectForKey(kGuideListCacheKey);
   if (const ns::Array* list = guides.asArray()) {
     for (const ns::Value& item : *list)
@@ -419,9 +403,14 @@ void QMAllSecretTableViewController::loadGuides() {
       });
 }
 
-std::shared_ptr<ui::TableViewCell> QMAllSecretTableViewController::guideItemCell(ui::TableView&, const ui::IndexPath&) {
-  // The system-guide cell comes with the guide screens; until then the row is left blank.
-  return nullptr;
+std::shared_ptr<ui::TableViewCell> QMAllSecretTableViewController::guideItemCell(ui::TableView& tableView,
+                                                                                const ui::IndexPath&) {
+  auto cell = std::dynamic_pointer_cast<QMHomeGuideCell>(
+      nibCell(tableView, QMHomeGuideCell::kReuseIdentifier, QMHomeGuideCell::kNibName));
+  if (!cell) return nullptr;
+  cell->setHomeController(parentViewController());
+  cell->setGuidesArray(guideArray_);
+  return cell;
 }
 
 std::shared_ptr<ui::ViewController> QMAllSecretTableViewController::unlockRowController() {
@@ -430,6 +419,25 @@ std::shared_ptr<ui::ViewController> QMAllSecretTableViewController::unlockRowCon
 
 void QMAllSecretTableViewController::willFillSecretCell(QMHomePageCell& cell) {
   if (cell.backgroundImageView()) cell.backgroundImageView()->setImage(nullptr);
+}
+
+void QMAllSecretTableViewController::didFillSecretCell(QMHomePageCell& cell, const ui::IndexPath& indexPath) {
+  const auto row = static_cast<uint64_t>(indexPath.row);
+  auto content = cell.contentView();
+  if (!isFirstGuideCell_ && row == guideIndex_ && guideIndex_ != 0) {
+    if (!guideView_->backImageView()->image()) cellBackImage_ = QMScreenCapture::screenCapture(*content);
+    if (auto secret = cell.secretInfo()) guideView_->setGuideText(QMHomePageCell::relationOf(*secret).text);
+    auto backdrop = guideView_->backImageView();
+    backdrop->setImage(cellBackImage_);
+    Effects::unBlur(backdrop);
+    Effects::blur(backdrop);
+    guideView_->showInView(std::static_pointer_cast<ui::View>(cell.shared_from_this()), currentType_);
+    content->setUserInteractionEnabled(false);
+    return;
+  }
+  const uint64_t distance = row > guideIndex_ ? row - guideIndex_ : guideIndex_ - row;
+  if (distance > kBubbleReach) guideView_->removeFromSuperview();
+  content->setUserInteractionEnabled(true);
 }
 
 bool QMAllSecretTableViewController::ignoresTapAt(const ui::IndexPath& indexPath) const {

@@ -25,6 +25,7 @@
 #include "src/bean/qm_secret_info.h"
 #include "src/global/qm_http_manager.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/homepage/guide/qm_guide_view.h"
 
 class QMHomePageCell;
 
@@ -119,9 +120,11 @@ class QMSecretTableViewController : public ui::TableViewController, public QMSec
   bool isListEnd_ = false;
   std::shared_ptr<ui::Label> noMoreSecretLabel_;
 
- private:
+ // A reused cell of identifier, or the first object of the nib.
   std::shared_ptr<ui::TableViewCell> nibCell(ui::TableView& tableView, const std::string& identifier,
                                              const std::string& nibName);
+
+ private:
   void readCache();
 
   Traits traits_;
@@ -139,6 +142,7 @@ class QMAllSecretTableViewController : public QMSecretTableViewController {
   int32_t currentType() const { return currentType_; }
   uint64_t guideIndex() const { return guideIndex_; }
   bool isFirstGuideCell() const { return isFirstGuideCell_; }
+  const std::shared_ptr<QMGuideView>& guideView() const { return guideView_; }
 
   // Arms the next explanation bubble from the stored "kPreviosGuideType".
   void setHomeGuideCell();
@@ -153,6 +157,7 @@ class QMAllSecretTableViewController : public QMSecretTableViewController {
   std::shared_ptr<ui::TableViewCell> guideItemCell(ui::TableView& tableView, const ui::IndexPath& indexPath) override;
   std::shared_ptr<ui::ViewController> unlockRowController() override;
   void willFillSecretCell(QMHomePageCell& cell) override;
+  void didFillSecretCell(QMHomePageCell& cell, const ui::IndexPath& indexPath) override;
   bool ignoresTapAt(const ui::IndexPath& indexPath) const override;
 
  private:
@@ -160,6 +165,8 @@ class QMAllSecretTableViewController : public QMSecretTableViewController {
   void loadGuides();
 
   std::vector<std::shared_ptr<QMSecretInfo>> guideArray_;
+  std::shared_ptr<QMGuideView> guideView_;
+  gfx::ImagePtr cellBackImage_;
   int32_t currentType_ = -1;
   uint64_t guideIndex_ = kNoGuideIndex;
   bool isFirstGuideCell_ = false;

@@ -38,6 +38,8 @@ std::vector<Picture> settingPictures();
 std::vector<Picture> sharePictures();
 // The contact choosers' and the invitations' pictures.
 std::vector<Picture> contactPictures();
+// The guide tips, the operator's questions and the notification badge.
+std::vector<Picture> guidePictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);

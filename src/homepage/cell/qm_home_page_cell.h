@@ -130,6 +130,8 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
   std::shared_ptr<ui::Label> likeCountLabel() const { return likeCountLabel_; }
   std::shared_ptr<ui::View> buttonBackgroundView() const { return buttonBackgroundView_; }
   std::shared_ptr<ui::View> backgroundChangeView() const { return backgroundChangeView_; }
+  // The notification list's badge in the card's corner; hidden in the feeds.
+  std::shared_ptr<ui::Button> notificationButton() const { return notificationButton_; }
 
   std::shared_ptr<QMSecretInfo> secretInfo() const { return secretInfo_.lock(); }
   const std::optional<ui::IndexPath>& indexPath() const { return indexPath_; }

@@ -16,7 +16,7 @@
 #include "src/global/qm_http_manager.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
 #include "src/homepage/cell/qm_post_detail_comment_cell_table_view_cell.h"
-#include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/homepage/detail/qm_post_detail_view_controller.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/util/date_covert.h"

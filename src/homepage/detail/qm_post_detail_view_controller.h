@@ -35,7 +35,8 @@
 #include "src/bean/qm_request_inputs.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/homepage/cell/qm_more_function_view.h"
-#include "src/homepage/qm_header_view.h"
+#include "src/homepage/detail/qm_header_view.h"
+#include "src/homepage/guide/qm_guide_view.h"
 #include "src/uikit/lk_burst_button.h"
 #include "src/uikit/ph_text_view.h"
 #include "src/uikit/st_label.h"
@@ -58,8 +59,8 @@ class QMPostDetailViewController : public ui::ViewController,
   static constexpr int32_t kReportTypeSecret = 0;
   static constexpr int32_t kReportTypeComment = 1;
   // The detail guide's steps: the tip on the like button, then the one on the comment avatars.
-  static constexpr int32_t kGuideLike = 10;
-  static constexpr int32_t kGuideComments = 11;
+  static constexpr int32_t kGuideLike = QMGuideView::kDetailLike;
+  static constexpr int32_t kGuideComments = QMGuideView::kDetailComments;
   static constexpr double kInputBarHeight = 45;
   static constexpr double kPostButtonWidth = 50;
   // Typing stops at this UTF-16 position; a text that reaches kCutLength is cut to kCommentLimit,
@@ -73,6 +74,12 @@ class QMPostDetailViewController : public ui::ViewController,
   QMPostDetailViewController(std::string nibName, std::shared_ptr<QMSecretInfo> secretInfo,
                              std::optional<ui::IndexPath> indexPath);
   ~QMPostDetailViewController() override;
+  // The sheet for a list's row, presented over the list as the lists open it; the list hears when
+  // it closes and removes the row when it is deleted.
+  static std::shared_ptr<QMPostDetailViewController> presentForRow(const std::shared_ptr<ui::ViewController>& list,
+                                                                   const std::shared_ptr<QMSecretInfo>& secret,
+                                                                   const ui::IndexPath& indexPath, int32_t lockCount,
+                                                                   bool showKeyboard);
 
   // --- What the opener gives
   const std::shared_ptr<QMSecretInfo>& secretInfo() const { return secretInfo_; }

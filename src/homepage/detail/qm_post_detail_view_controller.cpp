@@ -1,4 +1,4 @@
-#include "src/homepage/qm_post_detail_view_controller.h"
+#include "src/homepage/detail/qm_post_detail_view_controller.h"
 
 #include <algorithm>
 #include <functional>
@@ -73,6 +73,18 @@ QMPostDetailViewController::QMPostDetailViewController(std::string nibName, std:
                                                        std::optional<ui::IndexPath> indexPath)
     : ui::ViewController(std::move(nibName)), secretInfo_(std::move(secretInfo)), removeIndexPath_(indexPath) {
   registerNibMembers();
+}
+
+std::shared_ptr<QMPostDetailViewController> QMPostDetailViewController::presentForRow(
+    const std::shared_ptr<ui::ViewController>& list, const std::shared_ptr<QMSecretInfo>& secret,
+    const ui::IndexPath& indexPath, int32_t lockCount, bool showKeyboard) {
+  auto detail = std::make_shared<QMPostDetailViewController>(kNibName, secret, indexPath);
+  detail->setHomeController(list);
+  detail->setLockCount(lockCount);
+  detail->setType(secret->type());
+  detail->setIsShowKeyboard(showKeyboard);
+  BSBottomSheet::presentSheetViewController(list, detail);
+  return detail;
 }
 
 QMPostDetailViewController::~QMPostDetailViewController() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
@@ -298,7 +310,10 @@ void QMPostDetailViewController::loadGuideView() {
   if (isFirstGuide_ || isShowKeyboard_) return;
   const bool shows = previousType_ == kGuideLike || (previousType_ == kGuideComments && !commentArray_.empty());
   if (!shows) return;
-  // The bubbles themselves come with the guide overlay; the sheet shows at most one.
+  auto guide = std::make_shared<QMGuideView>(ui::Screen::mainScreen()->bounds());
+  guide->showInView(view(), 0);
+  guide->setDetailGuideViewType(previousType_);
+  // At most one guide a sheet.
   isFirstGuide_ = true;
 }
 

@@ -1,4 +1,4 @@
-#include "src/homepage/qm_header_view.h"
+#include "src/homepage/detail/qm_header_view.h"
 
 #include <algorithm>
 
