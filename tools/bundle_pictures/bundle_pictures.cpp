@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
   for (auto& picture : bundle_pictures::settingPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::sharePictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::contactPictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : bundle_pictures::pemoPictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     if (picture.name.rfind('.') == std::string::npos || !seen.insert(picture.name).second) {
       std::fprintf(stderr, "bundle_pictures: %s has no extension or is drawn twice\n", picture.name.c_str());
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     auto dot = picture.name.rfind('.');
     std::string base = picture.name.substr(0, dot), extension = picture.name.substr(dot);
     auto path = out / (picture.scale == 1 ? picture.name : base + "@2x" + extension);
+    std::filesystem::create_directories(path.parent_path(), error);
     if (!image || !write(*image, extension, path)) {
       std::fprintf(stderr, "bundle_pictures: cannot write %s\n", path.c_str());
       return 1;

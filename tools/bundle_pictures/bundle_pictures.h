@@ -39,6 +39,9 @@ std::vector<Picture> sharePictures();
 // The contact choosers' and the invitations' pictures.
 std::vector<Picture> contactPictures();
 
+// The Pemo kit's head-picture pictures, in its resource bundle's folder.
+std::vector<Picture> pemoPictures();
+
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
 void fillRoundedRect(gfx::Context& context, const gfx::Rect& rect, double radius, const gfx::Color& color);

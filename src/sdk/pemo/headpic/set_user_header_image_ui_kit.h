@@ -39,8 +39,8 @@ class SetUserHeaderImageUiKit : public ns::Object {
                                                                  const std::optional<std::string>& fileName,
                                                                  const std::optional<std::string>& userNick);
   // Forwarded to the open editor; false when there is none.
-  bool setViewControllerData(const ns::Value& data);
-  bool setViewControllerResponse(const ns::Value& response);
+  virtual bool setViewControllerData(const ns::Value& data);
+  virtual bool setViewControllerResponse(const ns::Value& response);
 
   void doClose();
   void closeWindow();
