@@ -18,11 +18,18 @@ void PerformBlockAfterDelay::performBlock(const std::shared_ptr<ns::Object>& rec
 }
 
 std::shared_ptr<UINotifyView> UINotifyView::notifyViewWithImage(gfx::ImagePtr image, std::optional<std::string> text) {
-  return std::make_shared<UINotifyView>(std::move(image), std::move(text));
+  auto toast = std::make_shared<UINotifyView>();
+  toast->initWithImage(std::move(image), std::move(text));
+  return toast;
 }
 
-UINotifyView::UINotifyView(gfx::ImagePtr image, std::optional<std::string> text)
-    : image_(std::move(image)), text_(std::move(text)) {
+void UINotifyView::initWithImage(gfx::ImagePtr image, std::optional<std::string> text) {
+  image_ = std::move(image);
+  text_ = std::move(text);
+  roundness_ = 10;
+  borderColor_ = gfx::Color::clearColor();
+  destinationOpacity_ = 0.75;
+  currentOpacity_ = 0;
   setFrame(defaultFrame());
   addSubview(backgroundView());
   addSubview(imageView());

@@ -26,8 +26,10 @@ class UINotifyView : public ui::View {
 
   static std::shared_ptr<UINotifyView> notifyViewWithImage(gfx::ImagePtr image, std::optional<std::string> text);
   static gfx::Rect defaultFrame() { return {0, 0, 280, 45}; }
-  // initWithImage:text:; the parts are added in the order background, picture, text.
-  UINotifyView(gfx::ImagePtr image, std::optional<std::string> text);
+  UINotifyView() = default;
+  // initWithImage:text: on a toast already held by shared_ptr (the parts need their superview's
+  // ownership); the parts are added in the order background, picture, text.
+  void initWithImage(gfx::ImagePtr image, std::optional<std::string> text);
 
   // Fades in over speed seconds, holds for duration seconds, fades out over speed seconds; the
   // caller has already added the toast to a view (inView is not used).

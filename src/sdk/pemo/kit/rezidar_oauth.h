@@ -309,6 +309,9 @@ class RezidarOAuth : public ns::Object,
   int32_t didFinishedSetUserLocalPic(SetHeadImageViewController& controller, const gfx::ImagePtr& image,
                                      const std::string& fileName) override;
   bool didCancelled(int32_t seq) override;
+  // What goes up for the picture: its PNG bytes up to 102400, else its JPEG at quality 0.5;
+  // nullopt without PNG bytes.
+  static std::optional<ns::Data> headPicUploadData(const gfx::Image& image, std::optional<ns::Data> png);
 
   // APIBaseDelegate: upload progress of the calls.
   void apiBaseDidSendBodyData(APIBase& apiBase, int32_t bytesWritten, int32_t totalBytesWritten,

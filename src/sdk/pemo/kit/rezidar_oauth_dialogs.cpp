@@ -352,13 +352,19 @@ bool RezidarOAuth::openHeadPicEditor(const ns::Dictionary& params, std::shared_p
 
 bool RezidarOAuth::responds(setHeadImageDelegate::Selector) const { return true; }
 
+std::optional<ns::Data> RezidarOAuth::headPicUploadData(const gfx::Image& image, std::optional<ns::Data> png) {
+  if (!png || png->empty()) return std::nullopt;
+  if (png->size() <= kMaxPNGBytes) return png;
+  auto jpeg = gfx::JPEGRepresentation(image, 0.5);
+  if (!jpeg || jpeg->empty()) return std::nullopt;
+  return jpeg;
+}
+
 int32_t RezidarOAuth::didFinishedSetUserLocalPic(SetHeadImageViewController&, const gfx::ImagePtr& image,
                                                  const std::string& fileName) {
   if (!image) return -1;
-  auto data = gfx::PNGRepresentation(*image);
-  if (!data || data->empty()) return -1;
-  if (data->size() > kMaxPNGBytes) data = gfx::JPEGRepresentation(*image, 0.5);
-  if (!data || data->empty()) return -1;
+  const auto data = headPicUploadData(*image, gfx::PNGRepresentation(*image));
+  if (!data) return -1;
   ns::Dictionary params{{PARAM_SETUSERHEAD_PIC, *data},
                         {PARAM_SETUSERHEAD_FILENAME, fileName.empty() ? std::string("pemoPic") : fileName}};
   auto call = APIBase::initWithTarget(

@@ -45,6 +45,6 @@ appUtils.nativeWebViewCallback = function (url) {
 
 // A story: the kit holds its parameters and friends; the script adds the session it keeps.
 rezidar.localresult.sendStory = function (callback, key) {
-  var answer = oauth.sendStoryImple({accesstoken: rezidar.oauth.accessToken, openid: rezidar.oauth.openId});
+  var answer = oauth.sendStoryImple(JSON.stringify({accesstoken: rezidar.oauth.accessToken, openid: rezidar.oauth.openId}));
   return answer === 'YES' ? 'true' : 'false';
 };
