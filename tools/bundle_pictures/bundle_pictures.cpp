@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
     auto dot = picture.name.rfind('.');
     std::string base = picture.name.substr(0, dot), extension = picture.name.substr(dot);
     auto path = out / (picture.scale == 1 ? picture.name : base + "@2x" + extension);
-    std::filesystem::create_directories(path.parent_path(), error);
     if (!image || !write(*image, extension, path)) {
       std::fprintf(stderr, "bundle_pictures: cannot write %s\n", path.c_str());
       return 1;

@@ -39,7 +39,7 @@ std::vector<Picture> sharePictures();
 // The contact choosers' and the invitations' pictures.
 std::vector<Picture> contactPictures();
 
-// The Pemo kit's head-picture pictures, in its resource bundle's folder.
+// The Pemo kit's head-picture pictures.
 std::vector<Picture> pemoPictures();
 
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.

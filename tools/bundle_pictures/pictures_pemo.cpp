@@ -1,6 +1,6 @@
-// The Pemo kit's head-picture pictures, in the kit's resource bundle: the Pemo mark beside the
-// nick, and the toast's failure and success signs (drawn at double resolution: the toast shows
-// them at half their size).
+// The Pemo kit's head-picture pictures, which the kit looks for in its resource bundle and then
+// among the application's pictures: the Pemo mark beside the nick, and the toast's failure and
+// success signs (drawn at double resolution: the toast shows them at half their size).
 #include "platform/graphics/path.h"
 #include "tools/bundle_pictures/bundle_pictures.h"
 
@@ -20,7 +20,7 @@ void ring(gfx::Context& c, gfx::Size s, const gfx::Color& colour) {
 
 std::vector<Picture> pemoPictures() {
   return {
-      {"RorezodAzodOze_RIV_Oderoz.bundle/pemoicon.png", {18, 20},
+      {"pemoicon.png", {18, 20},
        [](gfx::Context& c, gfx::Size s) {
          // A round body with a white face: the Pemo mark.
          c.setFillColor(hex(0x1E88E5));
@@ -30,13 +30,13 @@ std::vector<Picture> pemoPictures() {
          c.setFillColor(hex(0xFFB300));
          c.fillEllipseInRect({s.width / 2 - 2, 9, 4, 3});
        }},
-      {"RorezodAzodOze_RIV_Oderoz.bundle/error.png", {48, 48},
+      {"error.png", {48, 48},
        [](gfx::Context& c, gfx::Size s) {
          ring(c, s, hex(0xE53935));
          strokeLine(c, {15, 15}, {s.width - 15, s.height - 15}, 5, kWhite);
          strokeLine(c, {s.width - 15, 15}, {15, s.height - 15}, 5, kWhite);
        }},
-      {"RorezodAzodOze_RIV_Oderoz.bundle/success.png", {48, 48},
+      {"success.png", {48, 48},
        [](gfx::Context& c, gfx::Size s) {
          ring(c, s, hex(0x43A047));
          strokeLine(c, {13, 25}, {21, 33}, 5, kWhite);

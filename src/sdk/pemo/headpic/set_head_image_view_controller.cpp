@@ -44,8 +44,8 @@ gfx::ImagePtr RZBundleImage(const std::string& name) {
       if (auto image = gfx::Image::imageWithContentsOfFile(*path)) return image;
     }
   }
-  // The pictures the build draws for the bundle.
-  return gfx::Image::imageNamed(std::string(kRezidarResourceBundleName) + "/" + name + ".png");
+  // The application's own pictures, where the build draws them.
+  return gfx::Image::imageNamed(name + ".png");
 }
 
 std::string stringByVAVIRUTruncateWithDotAtLimit(size_t limit, const std::string& text) {

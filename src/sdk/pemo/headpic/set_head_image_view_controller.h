@@ -52,7 +52,8 @@ class DestRectView : public ui::View {
   void drawRect(const gfx::Rect& rect) override;
 };
 
-// The kit's resource-bundle picture "name.png"; nullptr when there is none.
+// The kit's picture "name.png": from its resource bundle, else among the application's named
+// pictures; nullptr when there is none.
 gfx::ImagePtr RZBundleImage(const std::string& name);
 
 // stringByVAVIRUTruncateWithDotAtLimit:string:: a unit up to U+00FF costs 1, any other 2; a text

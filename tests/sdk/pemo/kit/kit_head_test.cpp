@@ -218,6 +218,7 @@ TEST_F(KitHeadTest, NickIsCutToItsBudgetBetweenCharacters) {
   auto editor = openEditor(*kit, pixels(400, 400), cjk13);
   ASSERT_TRUE(editor);
   EXPECT_EQ(editor->nickLabel()->text(), "一二三四五六七八九十甲…");
+  EXPECT_TRUE(editor->pemoImage()->image()) << "the Pemo mark";
   EXPECT_DOUBLE_EQ(editor->nickLabel()->frame().origin.x,
                    editor->pemoImage()->frame().origin.x + editor->pemoImage()->frame().size.width + 3.5);
 }
@@ -236,6 +237,7 @@ TEST_F(KitHeadTest, SuccessToastEndsTheEditorAboutASecondLater) {
   EXPECT_TRUE(kit->setViewControllerResponse(ns::Value(response)));
   ASSERT_TRUE(editor->notify());
   EXPECT_EQ(editor->notify()->text(), std::optional<std::string>("设置成功"));
+  EXPECT_TRUE(editor->notify()->image());
   EXPECT_TRUE(editor->selectBtn()->isEnabled());
   clock_->advance(1.09);
   EXPECT_TRUE(editorDelegate_->cancelled.empty());
