@@ -10,11 +10,13 @@
 #include "platform/ui/window.h"
 #include "src/sdk/pemo/headpic/set_user_header_image_ui_kit.h"
 #include "src/sdk/pemo/headpic/ui_notify_view.h"
+#include "src/sdk/pemo/report/config_manager.h"
 #include "src/sdk/pemo/report/rz_data_report.h"
 #include "src/sdk/pemo/request/rezidar_request.h"
 #include "tests/sdk/pemo/kit/kit_fixture.h"
 #include "tests/support/fake_sso_apps.h"
 #include "tests/support/loopback_server.h"
+#include "tests/support/telemetry_collector.h"
 
 namespace {
 
@@ -74,10 +76,11 @@ class SessionDelegate : public RezidarSessionDelegate {
 class KitHeadTest : public qmtest::KitFixture {
  protected:
   KitHeadTest() {
-    dev::ReachabilityFlagsProvider::install(flags_);
     ui::Screen::mainScreen()->setSizeForTesting({320, 568});
     const auto origin = *RezidarOrigin::fromText(server_.baseURL());
     RezidarHosts::setOrigin(RezidarService::Report, origin);
+    RezidarHosts::setOrigin(RezidarService::Policy, origin);
+    ConfigManager::resetForTesting();
     RezidarHosts::setOpenAPIOrigin(origin);
     server_.reply("GET", kRZReportPath, LoopbackReply::text("ok"));
     server_.reply("POST", "/user/set_user_face", LoopbackReply::text(R"({"ret":0})"));
@@ -86,7 +89,8 @@ class KitHeadTest : public qmtest::KitFixture {
     // Reports end with their exchange: let each end before the server goes.
     EXPECT_TRUE(pumpUntil([] { return RezidarRequest::loadingCount() == 0; }));
     facade_.reset();
-    dev::ReachabilityFlagsProvider::install(nullptr);
+    // The policy the usage report refreshed lives in a process-wide object: let it go with the test.
+    ConfigManager::resetForTesting();
     ui::Screen::resetForTesting();
   }
 
@@ -122,7 +126,9 @@ class KitHeadTest : public qmtest::KitFixture {
   }
 
   qmtest::LoopbackServer server_;
-  std::shared_ptr<dev::FakeReachabilityFlags> flags_ = std::make_shared<dev::FakeReachabilityFlags>();
+  // The usage report's "requireApi" events go to the telemetry, which runs its own queues.
+  qmtest::ScopedTelemetry telemetry_;
+  dev::FakeReachabilityFlags* flags_ = &telemetry_.flags();
   std::shared_ptr<EditorDelegate> editorDelegate_ = std::make_shared<EditorDelegate>();
   std::shared_ptr<SessionDelegate> session_ = std::make_shared<SessionDelegate>();
   std::shared_ptr<RezidarOAuth> facade_;
