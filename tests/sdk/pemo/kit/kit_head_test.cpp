@@ -3,6 +3,8 @@
 // the manual clock; the report server and the open-platform API are one loopback server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/device/reachability_flags.h"
 #include "platform/graphics/bitmap_context.h"
 #include "platform/graphics/image_object.h"
@@ -101,7 +103,8 @@ class KitHeadTest : public qmtest::KitFixture {
     facade_->setExpirationDate(ns::Date::now().addingTimeInterval(3600));
   }
 
-  // The report actions that have reached the server once count of them have.
+  // The report actions that have reached the server once count of them have, sorted: each report
+  // is an exchange of its own, so they may arrive in any order.
   std::vector<std::string> reportedActions(size_t count) {
     std::vector<std::string> actions;
     pumpUntil([&] {
@@ -114,6 +117,7 @@ class KitHeadTest : public qmtest::KitFixture {
       }
       return actions.size() >= count;
     });
+    std::sort(actions.begin(), actions.end());
     return actions;
   }
 
@@ -325,7 +329,7 @@ TEST_F(KitHeadTest, WindowSlidesTheApplicationAsideAndBack) {
   EXPECT_EQ(app->frame().origin.x, 320);
   kit.reset();
   EXPECT_EQ(app->frame().origin.x, 0);
-  EXPECT_EQ(reportedActions(4).back(), "10659");
+  EXPECT_EQ(reportedActions(4), (std::vector<std::string>{"10653", "10653", "10659", "10661"}));
 }
 
 TEST_F(KitHeadTest, BareEditorGetsPictureAndNickAndForwarding) {
