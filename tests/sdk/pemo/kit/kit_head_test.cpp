@@ -474,16 +474,20 @@ TEST_F(KitHeadTest, HeadPictureSizeLimitAndMissingPicture) {
   struct Case {
     ns::Value pic;
     int32_t detail;
+    const char* message;
   };
-  for (const Case& c : {Case{gfx::ImageObject::value(std::make_shared<gfx::Image>(gfx::Size{3265, 2448})), 65536},
-                        Case{gfx::ImageObject::value(std::make_shared<gfx::Image>(gfx::Size{3264, 2449})), 65536},
-                        Case{ns::Value(), 8}}) {
+  const char* large = "设置头像图片过大, 需要小于(3264 * 2448)";
+  for (const Case& c :
+       {Case{gfx::ImageObject::value(std::make_shared<gfx::Image>(gfx::Size{3265, 2448})), 65536, large},
+        Case{gfx::ImageObject::value(std::make_shared<gfx::Image>(gfx::Size{3264, 2449})), 65536, large},
+        Case{ns::Value(), 8, "传入参数有误"}}) {
     session_->answers.clear();
     EXPECT_TRUE(facade_->setUserHeadpic(ns::Dictionary{{"pic", c.pic}}));
     ASSERT_EQ(session_->answers.size(), 1u);
     EXPECT_EQ(session_->answers[0].first, "setUserHeadpicResponse:");
     EXPECT_EQ(session_->answers[0].second->retCode(), 1);
     EXPECT_EQ(session_->answers[0].second->detailRetCode(), c.detail);
+    EXPECT_EQ(session_->answers[0].second->errorMsg(), std::optional<std::string>(c.message));
   }
   EXPECT_FALSE(facade_->setUserHeaderImageKit()->window());
 }
