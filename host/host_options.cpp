@@ -101,7 +101,7 @@ std::string hostUsage() {
          "Steps: tap \"text\", type \"text\", clear, swipe left|right|up|down [\"text\"], pull,\n"
          "scroll to \"text\", wait SECONDS, expect \"text\", expect-not \"text\", outline,\n"
          "snapshot NAME, alert \"button\", open-url URL, push \"fields\", background, foreground,\n"
-         "launch [signed-in|signed-out].\n";
+         "head-picture \"nick\", launch [signed-in|signed-out].\n";
 }
 
 }  // namespace quillmere

@@ -16,6 +16,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/run_loop.h"
+#include "platform/graphics/bitmap_context.h"
 #include "platform/graphics/glyph_font.h"
 #include "platform/security/base64.h"
 #include "platform/ui/action_sheet.h"
@@ -30,6 +31,7 @@
 #include "src/app/app_delegate.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_server_hosts.h"
+#include "src/sdk/pemo/headpic/set_user_header_image_ui_kit.h"
 #include "src/storage/grv_kvdb.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
@@ -418,6 +420,8 @@ std::string Host::runStep(const Step& step, Entry& entry) {
       application->enterForeground();
       application->becomeActive();
     }
+  } else if (verb == "head-picture") {
+    if (failure = arity(1, 1); failure.empty()) failure = headPicture(args[0]);
   } else if (verb == "launch") {
     if (failure = arity(0, 1); failure.empty()) failure = launch(args.empty() ? "" : args[0]);
   } else {
@@ -425,6 +429,46 @@ std::string Host::runStep(const Step& step, Entry& entry) {
   }
   if (failure.empty()) settle();
   return failure;
+}
+
+namespace {
+
+// The editor's delegate in the demonstration: there is no open platform to upload to, so Choose
+// starts nothing; Cancel closes the editor.
+class DemoHeadPictureDelegate : public setHeadImageDelegate {
+ public:
+  explicit DemoHeadPictureDelegate(std::weak_ptr<SetUserHeaderImageUiKit> kit) : kit_(std::move(kit)) {}
+  bool responds(Selector) const override { return true; }
+  bool didCancelled(int32_t) override {
+    if (auto kit = kit_.lock()) kit->doClose();
+    return true;
+  }
+
+ private:
+  std::weak_ptr<SetUserHeaderImageUiKit> kit_;
+};
+
+// A picture to frame: sky over a green hill under a sun.
+gfx::ImagePtr demoPicture() {
+  gfx::BitmapContext context(gfx::Size{800, 600}, 1);
+  context.setFillColor(gfx::Color::rgba(0.45, 0.7, 0.95));
+  context.fillRect({0, 0, 800, 600});
+  context.setFillColor(gfx::Color::rgba(1, 0.8, 0.2));
+  context.fillEllipseInRect({520, 80, 140, 140});
+  context.setFillColor(gfx::Color::rgba(0.3, 0.65, 0.3));
+  context.fillEllipseInRect({-200, 360, 1200, 600});
+  return context.image();
+}
+
+}  // namespace
+
+std::string Host::headPicture(const std::string& nick) {
+  auto kit = std::make_shared<SetUserHeaderImageUiKit>(std::string("100"));
+  auto delegate = std::make_shared<DemoHeadPictureDelegate>(kit);
+  if (!kit->popSetHeadImageViewWnd(delegate, demoPicture(), std::nullopt, nick)) return "the head-picture editor did not open";
+  headPictureKit_ = kit;
+  headPictureDelegate_ = delegate;
+  return "";
 }
 
 std::string Host::tap(const std::string& text) {

@@ -23,6 +23,8 @@
 //   push "fields"          a remote notification (its "content" the Base64 of the fields), opened
 //                          from the alert
 //   background, foreground the application leaves and comes back
+//   head-picture "nick"    the Pemo kit's head-picture editor over the application, framing a
+//                          drawn picture for that nick; its Cancel closes it
 //   launch [signed-in|signed-out]   starts the application again in the same home, first
 //                          signing the demonstration account in or out; the first step launches
 //                          the application unless it is a launch
@@ -97,6 +99,7 @@ class Host {
   std::string scrollTo(const std::string& text);
   std::string pressAlertButton(const std::string& title);
   std::string push(const std::string& fields);
+  std::string headPicture(const std::string& nick);
 
   HostOptions options_;
   DelegateFactory makeDelegate_;
@@ -109,6 +112,8 @@ class Host {
   bool launched_ = false;
   std::vector<Entry> entries_;
   std::string previousHome_;
+  std::shared_ptr<ns::Object> headPictureKit_;
+  std::shared_ptr<void> headPictureDelegate_;
 };
 
 }  // namespace quillmere

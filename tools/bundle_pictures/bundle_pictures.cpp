@@ -68,6 +68,7 @@ int main(int argc, char** argv) {
   for (auto& picture : bundle_pictures::sharePictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::contactPictures()) pictures.push_back(std::move(picture));
   for (auto& picture : bundle_pictures::guidePictures()) pictures.push_back(std::move(picture));
+  for (auto& picture : bundle_pictures::pemoPictures()) pictures.push_back(std::move(picture));
   for (const auto& picture : pictures) {
     if (picture.name.rfind('.') == std::string::npos || !seen.insert(picture.name).second) {
       std::fprintf(stderr, "bundle_pictures: %s has no extension or is drawn twice\n", picture.name.c_str());

@@ -41,6 +41,9 @@ std::vector<Picture> contactPictures();
 // The guide tips, the operator's questions and the notification badge.
 std::vector<Picture> guidePictures();
 
+// The Pemo kit's head-picture pictures.
+std::vector<Picture> pemoPictures();
+
 // Shared strokes: a colour from "#RRGGBB" digits and a rounded bar.
 gfx::Color hex(unsigned rgb, double alpha = 1);
 void fillRoundedRect(gfx::Context& context, const gfx::Rect& rect, double radius, const gfx::Color& color);

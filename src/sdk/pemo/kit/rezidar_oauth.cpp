@@ -222,9 +222,14 @@ std::string RezidarOAuth::jsCallHandleOpenURLByOAuth(const ns::Value& dictionary
   return RezidarApiInterface::handleOpenURL(*text, delegate) ? "YES" : "NO";
 }
 
-bool RezidarOAuth::webViewKitShouldStartLoadWithRequest(RZWebViewKit&, const ns::URLRequest& request,
+bool RezidarOAuth::webViewKitShouldStartLoadWithRequest(RZWebViewKit& kit, const ns::URLRequest& request,
                                                         ui::WebViewNavigationType) {
+  if (rzUiKit_ && rzUiKit_->webViewKit().get() == &kit) return dialogPageShouldStartLoad(request);
   return evaluate("appUtils.nativeWebViewCallback(" + scriptValue(request.url().absoluteString()) + ")") == "true";
 }
 
-void RezidarOAuth::webViewKitDidLoadWithNetworkError(RZWebViewKit&, const ns::ErrorPtr&) { closeNativeWebView(); }
+void RezidarOAuth::webViewKitDidLoadWithNetworkError(RZWebViewKit& kit, const ns::ErrorPtr&) {
+  // A dialog page's window stays as it is; only the script's own window closes.
+  if (rzUiKit_ && rzUiKit_->webViewKit().get() == &kit) return;
+  closeNativeWebView();
+}

@@ -24,6 +24,8 @@
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
 #include "platform/ui/web_view.h"
+#include "src/sdk/pemo/headpic/set_user_header_image_ui_kit.h"
+#include "src/sdk/pemo/kit/rezidar_dialogs.h"
 #include "src/sdk/pemo/kit/rezidar_delegates.h"
 #include "src/sdk/pemo/kit/rz_login_view_kit.h"
 #include "src/sdk/pemo/kit/rz_web_view_load_js.h"
@@ -37,13 +39,6 @@ class RZAPIRequest;
 class RZAPIRequestDelegate;
 class RezidarApiResp;
 
-// The head-picture window kit, as the user-information answers reach it.
-class SetUserHeaderImageUiKit {
- public:
-  virtual ~SetUserHeaderImageUiKit() = default;
-  // {"nick": the user's nickname} for the open editor.
-  virtual void setViewControllerData(const ns::Dictionary& data) = 0;
-};
 class VAVIRUReachability;
 
 namespace ns {
@@ -60,7 +55,8 @@ class RezidarOAuth : public ns::Object,
                      public RZLoginViewDelegate,
                      public RezidarRequestDelegate,
                      public RezidarOAuthTarget,
-                     public APIBaseDelegate {
+                     public APIBaseDelegate,
+                     public setHeadImageDelegate {
   NS_DECLARE_CLASS(RezidarOAuth)
  public:
   // initWithAppId:andDelegate: runs the start-up.
@@ -123,8 +119,6 @@ class RezidarOAuth : public ns::Object,
 
   // Registers the natives table with the shared bridge's run environment.
   void jsRegister();
-  // Selectors the script reached whose work belongs to login, API calls and dialogs, in order.
-  const std::vector<std::string>& pendingNativeCalls() const { return pendingNativeCalls_; }
 
   const std::shared_ptr<ui::WebView>& webView() const { return webView_; }
   const std::shared_ptr<JsUpdateManager>& jsUpdateManager() const { return jsUpdateManager_; }
@@ -288,6 +282,38 @@ class RezidarOAuth : public ns::Object,
   const std::shared_ptr<SetUserHeaderImageUiKit>& setUserHeaderImageKit() const { return setUserHeaderImageKit_; }
   void setSetUserHeaderImageKit(std::shared_ptr<SetUserHeaderImageUiKit> kit) { setUserHeaderImageKit_ = std::move(kit); }
 
+  // Dialog pages: NO without a valid session and open id, or (challenge, gift) for a wrong type,
+  // after an alert. The REdov version picks the road: the kit's page "local.html" in rzUiKit's
+  // window, or a command to the REdov application.
+  bool sendAppInvitationWithDescription(const std::optional<std::string>& description,
+                                        const std::optional<std::string>& imageURL,
+                                        const std::optional<std::string>& source);
+  bool sendChallenge(const std::optional<std::string>& receiver, const std::optional<std::string>& type,
+                     const std::optional<std::string>& imageURL, const std::optional<std::string>& message,
+                     const std::optional<std::string>& source);
+  bool sendGiftRequest(const GiftRequest& gift);
+  // The story waits in the bridge's pool while the script adds its session and calls
+  // sendStoryImple back ("YES" or "NO").
+  bool sendStory(const ns::Dictionary& params, const std::optional<ns::Array>& friendList);
+  std::string sendStoryImple(const ns::Value& script);
+  bool checkSendStoryParam(const ns::Dictionary& params, const ns::Array& ids) const;
+
+  // The head picture: the editor in its own window, or (with controller) a bare editor written
+  // to controller. A picture above 3264 × 2448 points, or none, is answered through
+  // setUserHeadpicResponse instead (YES).
+  bool setUserHeadpic(const ns::Dictionary& params);
+  bool setUserHeadpic(const ns::Dictionary& params, std::shared_ptr<ui::ViewController>& controller);
+  void setUserHeadpicResponse(const std::shared_ptr<APIResponse>& response);
+  void onTimerCloseTcWindow();
+  // setHeadImageDelegate: the upload of the framed picture and the editor's end.
+  bool responds(setHeadImageDelegate::Selector selector) const override;
+  int32_t didFinishedSetUserLocalPic(SetHeadImageViewController& controller, const gfx::ImagePtr& image,
+                                     const std::string& fileName) override;
+  bool didCancelled(int32_t seq) override;
+  // What goes up for the picture: its PNG bytes up to 102400, else its JPEG at quality 0.5;
+  // nullopt without PNG bytes.
+  static std::optional<ns::Data> headPicUploadData(const gfx::Image& image, std::optional<ns::Data> png);
+
   // APIBaseDelegate: upload progress of the calls.
   void apiBaseDidSendBodyData(APIBase& apiBase, int32_t bytesWritten, int32_t totalBytesWritten,
                               int32_t totalBytesExpectedToWrite) override;
@@ -321,6 +347,13 @@ class RezidarOAuth : public ns::Object,
   // The nickname of a user-information answer and its hand-over; whether the user asked.
   bool takeUserInfo(const std::shared_ptr<APIResponse>& response);
   void showNetworkAlert();
+  // Dialog pages: the page in rzUiKit's window (false when the bundle lacks it), the common
+  // parameters of each road, and the page's answer URL.
+  bool openDialogPage(const ns::Dictionary& params, const std::string& title);
+  ns::Dictionary dialogPageParams(const char* iface) const;
+  ns::Dictionary dialogCommandParams() const;
+  bool dialogPageShouldStartLoad(const ns::URLRequest& request);
+  bool openHeadPicEditor(const ns::Dictionary& params, std::shared_ptr<ui::ViewController>* controller);
   static void registerMethods();
 
   std::string appId_;
@@ -341,11 +374,12 @@ class RezidarOAuth : public ns::Object,
   std::optional<std::string> userNick_;
   bool userGetUserInfo_ = false;
   std::optional<std::string> encryToken_;
-  std::vector<std::string> pendingNativeCalls_;
   std::map<std::string, std::weak_ptr<RezidarLoginDelegate>> loginDict_;
   std::shared_ptr<RezidarRequest> request_;
   std::shared_ptr<VAVIRUReachability> reachHost_;
   std::shared_ptr<ns::Timer> timer_;
   std::weak_ptr<ui::AlertView> networkAlert_;
   std::shared_ptr<SetUserHeaderImageUiKit> setUserHeaderImageKit_;
+  // The editor's close, apart from the network watch's timer.
+  std::shared_ptr<ns::Timer> closeTimer_;
 };

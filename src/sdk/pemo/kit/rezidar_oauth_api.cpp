@@ -172,7 +172,7 @@ bool RezidarOAuth::takeUserInfo(const std::shared_ptr<APIResponse>& response) {
       response->retCode() == 0 && response->jsonResponse() ? response->jsonResponse()->get("nickname") : ns::Value();
   if (nickname.isString()) {
     userNick_ = stringByVAVIRUReplacingHtmlEscapes(*nickname.asString());
-    if (!asked && setUserHeaderImageKit_) setUserHeaderImageKit_->setViewControllerData({{"nick", *userNick_}});
+    if (!asked && setUserHeaderImageKit_) setUserHeaderImageKit_->setViewControllerData(ns::Dictionary{{"nick", *userNick_}});
   }
   return asked;
 }
@@ -195,7 +195,7 @@ void RezidarOAuth::getUserInfoNotUserResponse(const std::shared_ptr<APIResponse>
   const ns::Value nickname = response->jsonResponse()->get("nickname");
   if (!nickname.isString()) return;
   userNick_ = stringByVAVIRUReplacingHtmlEscapes(*nickname.asString());
-  if (setUserHeaderImageKit_) setUserHeaderImageKit_->setViewControllerData({{"nick", *userNick_}});
+  if (setUserHeaderImageKit_) setUserHeaderImageKit_->setViewControllerData(ns::Dictionary{{"nick", *userNick_}});
 }
 
 std::optional<std::string> RezidarOAuth::stringByVAVIRUReplacingHtmlEscapes(const std::optional<std::string>& text) {

@@ -101,12 +101,6 @@ std::shared_ptr<RezidarJSObject> nativeObject(const std::shared_ptr<ns::Object>&
   return object;
 }
 
-// Natives whose work belongs to the dialog pages: the selector is recorded and the script gets
-// no answer beyond nil.
-constexpr const char* kLaterSelectors[] = {
-    "sendStoryImple:",
-};
-
 // The natives of the open-API calls: one dictionary in, nothing returned.
 constexpr std::pair<const char*, void (RezidarOAuth::*)(const ns::Value&)> kCallNatives[] = {
     {"httpGet:", &RezidarOAuth::httpGet},
@@ -124,12 +118,9 @@ void RezidarOAuth::registerMethods() {
   static const bool registered = [] {
     const ns::Class& cls = staticClass();
     auto self = [](ns::Object& o) -> RezidarOAuth& { return static_cast<RezidarOAuth&>(o); };
-    for (const char* selector : kLaterSelectors) {
-      cls.addMethod(selector, [self, selector](ns::Object& o, const ns::Array&) -> ns::Value {
-        self(o).pendingNativeCalls_.push_back(selector);
-        return {};
-      });
-    }
+    cls.addMethod("sendStoryImple:", [self](ns::Object& o, const ns::Array& a) -> ns::Value {
+      return self(o).sendStoryImple(arg(a, 0));
+    });
     for (const auto& [selector, member] : kCallNatives) {
       cls.addMethod(selector, [self, member](ns::Object& o, const ns::Array& a) -> ns::Value {
         (self(o).*member)(arg(a, 0));

@@ -61,7 +61,10 @@ class AnswerDelegate : public RezidarSessionDelegate, public RZAPIRequestDelegat
 
 class RecordingHeadKit : public SetUserHeaderImageUiKit {
  public:
-  void setViewControllerData(const ns::Dictionary& data) override { given.push_back(data); }
+  bool setViewControllerData(const ns::Value& data) override {
+    if (const ns::Dictionary* d = data.asDictionary()) given.push_back(*d);
+    return true;
+  }
   std::vector<ns::Dictionary> given;
 };
 

@@ -42,3 +42,9 @@ rezidar.localresult.handleAuthorizeResult = function (encoded) {
 appUtils.nativeWebViewCallback = function (url) {
   return /^https?:\/\//.test(String(url)) ? 'true' : 'false';
 };
+
+// A story: the kit holds its parameters and friends; the script adds the session it keeps.
+rezidar.localresult.sendStory = function (callback, key) {
+  var answer = oauth.sendStoryImple(JSON.stringify({accesstoken: rezidar.oauth.accessToken, openid: rezidar.oauth.openId}));
+  return answer === 'YES' ? 'true' : 'false';
+};
