@@ -28,6 +28,14 @@ find_package(ZLIB REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n data)
 find_package(leveldb CONFIG REQUIRED)
 
+# The standard headers are much of what a library source costs to parse; one precompiled copy,
+# built with the libraries' own flags, serves every library.
+add_library(qm_lib_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+target_precompile_headers(qm_lib_pch PRIVATE
+  <algorithm> <atomic> <chrono> <condition_variable> <cstdint> <cstring> <deque> <functional>
+  <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view> <thread>
+  <unordered_map> <unordered_set> <utility> <variant> <vector>)
+
 # qm_library(NAME [DEPS target...] [PRIVATE_DEPS target...])
 # Every .cpp in the calling folder (not below it) belongs to the library. Headers are included
 # from the repository root: #include "platform/foundation/value.h".
@@ -36,6 +44,7 @@ function(qm_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
+    target_precompile_headers(${name} REUSE_FROM qm_lib_pch)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   else()
@@ -52,8 +61,9 @@ function(qm_test name)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qm_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-  # GoogleTest's headers are most of what a small test file costs to compile.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers are most of what a small test file costs to compile; one precompiled
+  # copy (tests/CMakeLists.txt) serves every test executable.
+  target_precompile_headers(${name} REUSE_FROM qm_test_pch)
   set(labels ${ARG_LABEL})
   if(QM_TSAN)
     list(APPEND labels tsan)

@@ -4,13 +4,12 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ clang-16 libclang-rt-16-dev pkg-config python3
+  cmake ninja-build g++ clang-16 libclang-rt-16-dev lld-16 pkg-config python3
   libgtest-dev libgmock-dev libbenchmark-dev
   libleveldb-dev libsqlite3-dev zlib1g-dev libminizip-dev
   libssl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev libicu-dev
   duktape-dev libcpp-httplib-dev unicode-data nlohmann-json3-dev
-  openssl libsnappy-dev libfreetype-dev fonts-wqy-microhei
-  openssl libsnappy-dev rapidjson-dev
+  openssl libsnappy-dev libfreetype-dev fonts-wqy-microhei rapidjson-dev
 )
 
 missing=()

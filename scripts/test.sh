@@ -12,6 +12,8 @@ jobs=$(nproc)
 build=${QM_BUILD_DIR:-build-ci}
 tsan=${QM_TSAN_BUILD_DIR:-build-tsan}
 compilers=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16)
+# lld links the large sanitized test executables in a fraction of the default linker's time.
+linker=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld)
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 
@@ -30,7 +32,7 @@ stage() {
 # tests and benchmarks themselves compile unoptimised (their folders say so).
 configure() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_FUZZ=ON >/dev/null
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_FUZZ=ON >/dev/null
   cmake --build "$build" -j "$jobs"
 }
 stage build configure
@@ -70,7 +72,7 @@ run_tsan() {
   # Unoptimised: a fifth less to compile, and these tests are short enough that running them
   # slower costs less than that.
   cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${launcher[@]}" -DQM_TSAN=ON \
+    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_TSAN=ON \
     -DQM_BENCH=OFF >/dev/null
   cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
   (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions \
