@@ -112,14 +112,20 @@ rezidar.share.shareMessageToPemo = function (d) {
   }
   if (nativeApi.isRegistScheme() !== 'YES') return String(c.codeNotRegistered);
   if (nativeApi.checkPemoApiURLMessage() !== 'YES') return String(c.codeBadMessage);
+  // A link with only a preview URL: the kit fetches the picture and shares the message again.
+  if (d.isUrlObject === 'YES' && Number(nativeApi.resendUrlObjectSyncShare()) === c.previewPending) {
+    return String(c.codeOk);
+  }
   var type = d.object_type;
   if (type === 'PemoApiImageObject' || type === 'PemoApiExtendObject') {
     nativeApi.setExtendObjectPasteBoardDatas();
     if (type === 'PemoApiImageObject') nativeApi.setImageObjectPasteBoardDatas();
   } else if (d.isUrlObject === 'YES') {
     nativeApi.setURLObjectPasteBoardDatas();
+  } else if (type === 'PemoApiCommonContentObject') {
+    // Each of these natives replaces the large data whole, so only one of them may run.
+    nativeApi.setCommonObjectPasteBoardDatas();
   }
-  nativeApi.setCommonObjectPasteBoardDatas();
   if (d.key_ImageDataArray) RezidarDataMgr.addObjectInPastboard(d.key_ImageDataArray);
   var scheme = nativeApi.getPemoScheme();
   if (!scheme) return String(c.codeNotInstalled);
