@@ -72,6 +72,11 @@ class PemoShareTest : public LaunchTest {
     settle();
   }
 
+  // Lets the toasts on screen and in the queue run out.
+  void clearToasts() {
+    for (int i = 0; i < 10 && !toasts().empty(); ++i) clock_->advance(5);
+  }
+
   static bool counted(const std::string& event) {
     const auto events = QMAnalytics::recordedEvents();
     return std::find(events.begin(), events.end(), event) != events.end();
@@ -84,23 +89,26 @@ class PemoShareTest : public LaunchTest {
 };
 
 TEST_F(PemoShareTest, ACardSharedToAPemoFriendComesBackAsAToast) {
-  FakePemoApp pemo;
   struct Case {
     const char* name;
+    FakePemoApp::Kind kind;
     std::string answer;
     const char* toast;
     bool success;
   };
   const Case cases[] = {
-      {"shared", FakePemoApp::answerQuery("0", std::nullopt), "分享成功", true},
-      {"refused", FakePemoApp::answerQuery("-4", "用户取消了分享"), "分享失败", false},
+      {"shared", FakePemoApp::Kind::Plain, FakePemoApp::answerQuery("0", std::nullopt), "分享成功", true},
+      {"refused", FakePemoApp::Kind::Plain, FakePemoApp::answerQuery("-4", "用户取消了分享"), "分享失败", false},
+      // A Pemo that reads the general pasteboard finds the share's data there.
+      {"shared through the general pasteboard", FakePemoApp::Kind::GeneralPasteboard,
+       FakePemoApp::answerQuery("0", std::nullopt), "分享成功", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    FakePemoApp pemo(c.kind);
     pemo.setAnswer(c.answer);
     QMAnalytics::resetForTesting();
-    const size_t sharesBefore = pemo.shares().size();
-    const size_t toastsBefore = toasts().size();
+    clearToasts();
 
     auto sheet = shareFirstCard();
     ASSERT_TRUE(sheet);
@@ -114,14 +122,13 @@ TEST_F(PemoShareTest, ACardSharedToAPemoFriendComesBackAsAToast) {
     }));
     // Pemo was opened once, and found the card's thumbnail with the share.
     const auto shares = pemo.shares();
-    ASSERT_EQ(shares.size(), sharesBefore + 1);
-    EXPECT_EQ(shares.back().url.rfind("mpemo://", 0), 0u) << shares.back().url;
-    EXPECT_EQ(shares.back().largeData["previewimagedata"], ns::Value(*gfx::JPEGRepresentation(*sheet->thumbImage(), 0.8)));
+    ASSERT_EQ(shares.size(), 1u);
+    EXPECT_EQ(shares[0].url.rfind("mpemo://", 0), 0u) << shares[0].url;
+    EXPECT_EQ(shares[0].largeData["previewimagedata"], ns::Value(*gfx::JPEGRepresentation(*sheet->thumbImage(), 0.8)));
 
     // Pemo's answer comes back through the application's URL.
-    waitFor([&] { return toasts().size() > toastsBefore; });
-    ASSERT_EQ(toasts().size(), toastsBefore + 1);
-    EXPECT_EQ(toasts().back(), c.toast);
+    waitFor([&] { return !toasts().empty(); });
+    EXPECT_EQ(toasts(), std::vector<std::string>{c.toast});
     EXPECT_EQ(counted("2450_share_pemo_success"), c.success);
   }
 }
@@ -143,6 +150,7 @@ TEST_F(PemoShareTest, REdovGetsTheSameMessageAsTypeSeven) {
 }
 
 TEST_F(PemoShareTest, WithoutPemoTheStoreIsOfferedAndNothingIsSent) {
+  const size_t openedBefore = ui::ApplicationRegistry::shared().openedURLs().size();
   auto sheet = shareFirstCard();
   ASSERT_TRUE(sheet);
   press(*sheet, kPemoFriend);
@@ -152,8 +160,8 @@ TEST_F(PemoShareTest, WithoutPemoTheStoreIsOfferedAndNothingIsSent) {
   EXPECT_FALSE(sheet->rezidarOAuth());
   EXPECT_FALSE(sharedMessage());
   EXPECT_TRUE(FakePemoApp::registeredApps().empty());
-  for (const auto& opened : ui::ApplicationRegistry::shared().openedURLs())
-    EXPECT_NE(opened.url.rfind("mpemo", 0), 0u) << opened.url;
+  const auto opened = ui::ApplicationRegistry::shared().openedURLs();
+  for (size_t i = openedBefore; i < opened.size(); ++i) EXPECT_NE(opened[i].url.rfind("mpemo", 0), 0u) << opened[i].url;
 }
 
 }  // namespace

@@ -116,6 +116,8 @@ rezidar.share.shareMessageToPemo = function (d) {
   if (d.isUrlObject === 'YES' && Number(nativeApi.resendUrlObjectSyncShare()) === c.previewPending) {
     return String(c.codeOk);
   }
+  // Each large-data native replaces the large data whole (on the general pasteboard, everything
+  // on it), so only the one for the object's kind runs and nothing is pasted after it.
   var type = d.object_type;
   if (type === 'PemoApiImageObject' || type === 'PemoApiExtendObject') {
     nativeApi.setExtendObjectPasteBoardDatas();
@@ -123,10 +125,8 @@ rezidar.share.shareMessageToPemo = function (d) {
   } else if (d.isUrlObject === 'YES') {
     nativeApi.setURLObjectPasteBoardDatas();
   } else if (type === 'PemoApiCommonContentObject') {
-    // Each of these natives replaces the large data whole, so only one of them may run.
     nativeApi.setCommonObjectPasteBoardDatas();
   }
-  if (d.key_ImageDataArray) RezidarDataMgr.addObjectInPastboard(d.key_ImageDataArray);
   var scheme = nativeApi.getPemoScheme();
   if (!scheme) return String(c.codeNotInstalled);
   // The Pemo application finds the sender's record on the registry pasteboard by its scheme.
