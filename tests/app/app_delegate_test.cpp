@@ -12,6 +12,7 @@
 #include "src/global/qm_vendor_entry.h"
 #include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/sdk/pemo/share/pemo_api_req.h"
+#include "src/sdk/pemo/share/pemo_web_view_kit.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
@@ -348,6 +349,13 @@ TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
   application().receiveOpenURL(own, "com.other");
   settle();
   EXPECT_TRUE(QMAnalytics::recordedEvents().empty());
+
+  // The H5 share page's answer goes the share interface's way too, and is a failed share.
+  const size_t toastsBefore = toasts().size();
+  EXPECT_TRUE(application().receiveOpenURL(
+      "rezidar100735921://" + PemoWebViewKit::h5PageHost() + "/?#action=share&result=cancel", "com.other"));
+  ASSERT_EQ(toasts().size(), toastsBefore + 1);
+  EXPECT_EQ(toasts().back(), "分享失败");
 }
 
 TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
