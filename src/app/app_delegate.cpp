@@ -4,6 +4,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/number_value.h"
+#include "platform/foundation/url.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/message_compose_view_controller.h"
 #include "platform/ui/navigation_bar.h"
@@ -13,6 +14,9 @@
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/sdk/pemo/kit/pemo_api_interface.h"
+#include "src/sdk/pemo/kit/pemo_kit_reset.h"
+#include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/homepage/qm_home_page_view_controller.h"
 #include "src/homepage/detail/qm_post_detail_view_controller.h"
@@ -201,9 +205,9 @@ bool AppDelegate::openURL(ui::Application&, const std::string& url, const std::s
 }
 
 bool AppDelegate::handleOpenURL(const std::string& url) {
-  if (QMPemoEntry::canHandleOpenURL(url)) return QMPemoEntry::handleOpenURL(url);
+  if (RezidarOAuth::CanHandleOpenURL(url)) return RezidarOAuth::HandleOpenURL(url);
   if (startsWith(url, kKaloAppId)) return KLApi::handleOpenURL(url, self());
-  if (startsWith(url, kPemoURLPrefix)) return QMPemoEntry::handleShareAnswerURL(url, self());
+  if (startsWith(url, kPemoURLPrefix)) return PemoApiInterface::handleOpenURL(ns::URL::URLWithString(url), self());
   if (startsWith(url, std::string("sy") + kSayoAppKey)) return SayoSDK::handleOpenURL(url, self());
   return false;
 }
@@ -232,9 +236,9 @@ void AppDelegate::onResp(const std::shared_ptr<ns::Object>& response) {
     }
     return;
   }
-  auto pemoError = QMPemoEntry::answerError(*response);
-  if (!pemoError) return;
-  if (!*pemoError) {
+  auto pemo = std::dynamic_pointer_cast<PemoBaseResp>(response);
+  if (!pemo) return;
+  if (!pemo->errorDescription()) {
     QMAnalytics::event("2450_share_pemo_success");
     QMGlobal::shareInstance()->notifyMessage("分享成功");
   } else {
@@ -251,7 +255,7 @@ void resetApplicationShellForTesting() {
   QMAnalytics::resetForTesting();
   VovEdavu::resetForTesting();
   KLApi::resetForTesting();
-  QMPemoEntry::resetForTesting();
+  resetPemoKitForTesting();
   cpush::CPush::resetForTesting();
   cpush::CPushStatisticsManager::resetForTesting();
   SayoSDK::resetForTesting();

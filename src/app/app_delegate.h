@@ -19,6 +19,7 @@
 #include "platform/ui/window.h"
 #include "src/global/qm_push_identity.h"
 #include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/pemo/share/pemo_api_interface_delegate.h"
 #include "src/sdk/push/cpush.h"
 #include "src/sdk/sayo/sayo_sdk.h"
 
@@ -27,6 +28,7 @@ class AppDelegate : public ui::Responder,
                     public cpush::CPushDelegate,
                     public SayoSDKDelegate,
                     public KLApiDelegate,
+                    public PemoApiInterfaceDelegate,
                     public QMPushIdentity {
   NS_DECLARE_CLASS(AppDelegate)
 
@@ -51,8 +53,8 @@ class AppDelegate : public ui::Responder,
   void didReceiveRemoteNotification(ui::Application& application, const ns::Dictionary& userInfo) override;
   bool openURL(ui::Application& application, const std::string& url, const std::string& sourceApplication,
                const ns::Value& annotation) override;
-  // Both URL callbacks: the Pemo facade first, then the URL's prefix picks Kalo, the Pemo share
-  // interface or Sayo; NO when nothing claims it.
+  // Both URL callbacks: the Pemo kit's facade (RezidarOAuth) first, then the URL's prefix picks
+  // Kalo, the Pemo share interface ("rezidar") or Sayo; NO when nothing claims it.
   bool handleOpenURL(const std::string& url);
 
   // --- The push channel's answers
@@ -64,6 +66,12 @@ class AppDelegate : public ui::Responder,
   // Kalo's answers; requests from Kalo are not taken.
   bool responds(KLApiDelegate::Selector selector) const override { return selector == KLApiDelegate::Selector::OnResp; }
   void onResp(const std::shared_ptr<BaseResp>& response) override { onResp(std::static_pointer_cast<ns::Object>(response)); }
+  // The Pemo share interface's answers; its requests and online statuses are not taken.
+  using KLApiDelegate::onReq;
+  void onReq(const std::shared_ptr<PemoBaseReq>& /*request*/) override {}
+  void onResp(const std::shared_ptr<PemoBaseResp>& response) override {
+    onResp(std::static_pointer_cast<ns::Object>(response));
+  }
   // Kalo's and the Pemo share interface's answers alike.
   void onResp(const std::shared_ptr<ns::Object>& response);
   void rezidarDidNotLogin(bool /*cancelled*/) {}

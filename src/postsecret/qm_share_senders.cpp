@@ -4,8 +4,8 @@
 
 #include "platform/foundation/url.h"
 #include "src/global/qm_server_hosts.h"
-#include "src/global/qm_vendor_entry.h"
 #include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/pemo/kit/pemo_api_interface.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
 #include "src/sdk/pemo/share/pemo_api_req.h"
 #include "src/sdk/sayo/sayo_sdk.h"
@@ -133,9 +133,8 @@ void QMShareToPemoViewController::sendContentToPemoFriendWithSecretContent(const
     description = QMShareTexts::kApplicationTitle;
   }
   auto news = PemoApiNewsObject::objectWithURL(ns::URL::URLWithString(page), title, description, preview);
-  auto request = std::make_shared<SendMessageToPemoReq>();
-  request->setMessage(news);
-  handleSendResult(friendOrREdov == 0 ? QMPemoEntry::sendReq(request) : QMPemoEntry::sendReqToREdov(request));
+  auto request = SendMessageToPemoReq::reqWithContent(news);
+  handleSendResult(friendOrREdov == 0 ? PemoApiInterface::sendReq(request) : PemoApiInterface::SendReqToREdov(request));
 }
 
 void QMShareToPemoViewController::handleSendResult(int32_t) {}

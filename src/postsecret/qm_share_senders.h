@@ -3,8 +3,8 @@
 // page of the operator's share site: a secret's "/secret/<id>.html", a question guide item's
 // "/gsecret/<id>.html", the application's "/wap/index.html" or its download page "/d.html".
 //
-// Class functions only; they keep no state. Kalo and Sayo are reached through their kits, Pemo
-// through the application's Pemo entry points. Results are not examined here: the answers of Kalo
+// Class functions only; they keep no state. Kalo, Sayo and Pemo (its share interface) are reached
+// through their kits. Results are not examined here: the answers of Kalo
 // and Sayo reach the application delegate, and the Pemo result code is ignored. Main thread only.
 #pragma once
 

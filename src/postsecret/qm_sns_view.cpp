@@ -13,9 +13,10 @@
 #include "platform/ui/font.h"
 #include "platform/ui/label.h"
 #include "platform/ui/screen.h"
-#include "src/global/qm_vendor_entry.h"
 #include "src/postsecret/qm_share_senders.h"
 #include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/pemo/kit/pemo_api_interface.h"
+#include "src/sdk/pemo/kit/rezidar_oauth.h"
 
 NS_DEFINE_CLASS(QMSNSView, ui::View)
 
@@ -161,13 +162,13 @@ void QMSNSView::shareToKalo(int32_t scene) {
 }
 
 void QMSNSView::shareToPemo(int32_t friendOrREdov) {
-  if (!QMPemoEntry::isPemoInstalled()) {
-    offerStore("您尚未安装Pemo，是否去下载？", "点击下载", QMPemoEntry::pemoInstallURL(), kPemoAlertTag);
-  } else if (!QMPemoEntry::isPemoApiSupported()) {
-    offerStore("您的Pemo版本太老，是否去更新？", "点击更新", QMPemoEntry::pemoInstallURL(), kPemoAlertTag);
+  if (!PemoApiInterface::isPemoInstalled()) {
+    offerStore("您尚未安装Pemo，是否去下载？", "点击下载", PemoApiInterface::getPemoInstallUrl(), kPemoAlertTag);
+  } else if (!PemoApiInterface::isPemoSupportApi()) {
+    offerStore("您的Pemo版本太老，是否去更新？", "点击更新", PemoApiInterface::getPemoInstallUrl(), kPemoAlertTag);
   } else {
     // Starting the facade registers the application with the Pemo share interface.
-    QMPemoEntry::startFacade(kPemoAppId);
+    rezidarOAuth_ = RezidarOAuth::initWithAppId(kPemoAppId, std::static_pointer_cast<QMSNSView>(shared_from_this()));
     QMShareToPemoViewController::sendContentToPemoFriendWithSecretContent(content_, thumbImage_, secretID_,
                                                                           friendOrREdov, sourceType_);
   }

@@ -5,8 +5,10 @@
 // "kHomeSmsNotification"). Every button closes the sheet; so does a tap on the dimmed area.
 //
 // Ownership: made by the screen that shares and held by the view it is shown in until it fades
-// out. The alerts for a missing or outdated Kalo or Pemo answer by themselves (they open the
-// store page they were made with), so an answer given after the sheet has gone never reaches it.
+// out. It owns the Pemo kit's facade it starts before a Pemo share and is that facade's session
+// delegate (known weakly), taking none of its callbacks. The alerts for a missing or outdated
+// Kalo or Pemo answer by themselves (they open the store page they were made with), so an answer
+// given after the sheet has gone never reaches it.
 // Threads: main thread only.
 #pragma once
 
@@ -19,8 +21,11 @@
 #include "platform/ui/control.h"
 #include "platform/ui/view.h"
 #include "platform/ui/view_controller.h"
+#include "src/sdk/pemo/kit/rezidar_delegates.h"
 
-class QMSNSView : public ui::View {
+class RezidarOAuth;
+
+class QMSNSView : public ui::View, public RezidarSessionDelegate {
   NS_DECLARE_CLASS(QMSNSView)
  public:
   static constexpr int64_t kButtonTagBase = 200;
@@ -51,6 +56,8 @@ class QMSNSView : public ui::View {
   int32_t sourceType() const { return sourceType_; }
   void setSourceType(int32_t sourceType) { sourceType_ = sourceType; }
   const std::shared_ptr<ui::Control>& backgroundView() const { return backgroundView_; }
+  // The Pemo kit's facade made for the last Pemo share, held as long as the sheet.
+  const std::shared_ptr<RezidarOAuth>& rezidarOAuth() const { return rezidarOAuth_; }
 
   // Lays the sheet over view, pops the panel in and then dims the screen under it.
   void showInView(const ui::ViewPtr& view);
@@ -78,4 +85,5 @@ class QMSNSView : public ui::View {
   int32_t sourceType_ = 0;
   int64_t secretID_ = 0;
   bool built_ = false;
+  std::shared_ptr<RezidarOAuth> rezidarOAuth_;
 };

@@ -10,6 +10,9 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/api/zarn_reading.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/sdk/pemo/kit/rezidar_oauth.h"
+#include "src/sdk/pemo/share/pemo_api_req.h"
+#include "src/sdk/pemo/share/pemo_web_view_kit.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
@@ -319,31 +322,40 @@ TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
   struct Case {
     std::string url;
     bool handled;
-    // What the Pemo entry was asked after the facade's own check ("" nothing).
-    std::string pemo;
   };
   const Case cases[] = {
-      // The facade's own URL never reaches the prefix tests.
-      {"kl3d9f0c2a71b84e56://pemo-own", true, "handleOpenURL"},
       // The Kalo id wins over "rezidar" further on; with no record on the pasteboard Kalo has no answer.
-      {"kl3d9f0c2a71b84e56://platformId=rezidar&ret=0", false, ""},
-      {"rezidar1234://response_from_pemo?source=kl3d9f0c2a71b84e56", false, "handleShareAnswerURL"},
+      {"kl3d9f0c2a71b84e56://platformId=rezidar&ret=0", false},
+      // "rezidar" goes to the Pemo share interface, which takes what the Pemo application sends.
+      {"rezidar100735921://response_from_pemo?error=0", true},
+      {"rezidar1234://elsewhere?source=kl3d9f0c2a71b84e56", false},
       // Sayo's own answer: it takes every URL of its callback scheme.
-      {"sy418305927://response?id=none", true, ""},
-      {"http://elsewhere.invalid/kl3d9f0c2a71b84e56", false, ""},
+      {"sy418305927://response?id=none", true},
+      {"http://elsewhere.invalid/kl3d9f0c2a71b84e56", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    QMPemoEntry::resetForTesting();
-    QMPemoEntry::setHandlers(
-        {.canHandleOpenURL = [](const std::string& url) { return url.find("pemo-own") != std::string::npos; },
-         .handleOpenURL = [](const std::string&) { return true; }});
     EXPECT_EQ(application().receiveOpenURL(c.url, "com.other"), c.handled);
-    auto pemoCalls = QMPemoEntry::calls();
-    ASSERT_FALSE(pemoCalls.empty());
-    EXPECT_EQ(pemoCalls[0].what, "canHandleOpenURL");
-    EXPECT_EQ(pemoCalls.size() > 1 ? pemoCalls[1].what : "", c.pemo);
   }
+
+  // Once the Pemo kit's facade runs, its own return URLs are its: they never reach the share
+  // interface, which would read this one as a share answer.
+  class Session : public RezidarSessionDelegate {};
+  auto session = std::make_shared<Session>();
+  auto facade = RezidarOAuth::initWithAppId("100735921", session);
+  const std::string own = "rezidar100735921://rdapp/?error=0";
+  EXPECT_TRUE(RezidarOAuth::CanHandleOpenURL(own));
+  QMAnalytics::resetForTesting();
+  application().receiveOpenURL(own, "com.other");
+  settle();
+  EXPECT_TRUE(QMAnalytics::recordedEvents().empty());
+
+  // The H5 share page's answer goes the share interface's way too, and is a failed share.
+  const size_t toastsBefore = toasts().size();
+  EXPECT_TRUE(application().receiveOpenURL(
+      "rezidar100735921://" + PemoWebViewKit::h5PageHost() + "/?#action=share&result=cancel", "com.other"));
+  ASSERT_EQ(toasts().size(), toastsBefore + 1);
+  EXPECT_EQ(toasts().back(), "分享失败");
 }
 
 TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
@@ -371,23 +383,14 @@ TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
 
 // --- Share answers
 
-class PemoAnswer : public ns::Object {
- public:
-  explicit PemoAnswer(std::optional<std::string> error) : error(std::move(error)) {}
-  std::optional<std::string> error;
-};
-
 TEST_F(AppDelegateTest, ShareAnswersToastAndCountSuccesses) {
   launch();
-  QMPemoEntry::setHandlers({.answerError = [](const ns::Object& answer) -> std::optional<std::optional<std::string>> {
-    if (auto* pemo = dynamic_cast<const PemoAnswer*>(&answer)) return pemo->error;
-    return std::nullopt;
-  }});
   auto sayo = [](int status) {
     auto response = std::make_shared<SYSendMessageToSayoResponse>();
     response->setStatusCode(status);
     return response;
   };
+  auto pemo = [](const std::shared_ptr<PemoBaseResp>& response) { return response; };
   auto kalo = [](int32_t code) {
     auto response = std::make_shared<SendMessageToKLResp>();
     response->setErrCode(code);
@@ -406,8 +409,13 @@ TEST_F(AppDelegateTest, ShareAnswersToastAndCountSuccesses) {
       {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(0))); }, "2350_share_kaloapp_success", "分享成功"},
       {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-2))); }, std::nullopt, "取消分享"},
       {[&] { d->onResp(std::static_pointer_cast<BaseResp>(kalo(-3))); }, std::nullopt, std::nullopt},
-      {[&] { d->onResp(std::make_shared<PemoAnswer>(std::nullopt)); }, "2450_share_pemo_success", "分享成功"},
-      {[&] { d->onResp(std::make_shared<PemoAnswer>("没有登录")); }, std::nullopt, "分享失败"},
+      {[&] { d->onResp(pemo(SendMessageToPemoResp::respWithResult("0", std::nullopt, std::nullopt))); },
+       "2450_share_pemo_success", "分享成功"},
+      // The description decides, whatever the code.
+      {[&] { d->onResp(pemo(SendMessageToPemoResp::respWithResult("0", "没有登录", std::nullopt))); }, std::nullopt,
+       "分享失败"},
+      {[&] { d->onResp(pemo(ShowMessageFromPemoResp::respWithResult("-1", std::nullopt))); },
+       "2450_share_pemo_success", "分享成功"},
       {[&] { d->onResp(std::make_shared<QMSecretInfo>()); }, std::nullopt, std::nullopt},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -1,5 +1,5 @@
-// The share sheet as a person uses it over the home page: what the fake Kalo and Sayo
-// applications receive for each kind of share, the request handed to the Pemo entry points, the
+// The share sheet as a person uses it over the home page: what the fake Kalo, Sayo and Pemo
+// applications receive for each kind of share (Pemo through the real Pemo kit and its script), the
 // SMS notification's object, the install and update alerts, and the sheet's own coming and going
 // on the manual clock.
 #include <gtest/gtest.h>
@@ -19,14 +19,17 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_server_hosts.h"
-#include "src/global/qm_vendor_entry.h"
 #include "src/postsecret/qm_share_senders.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/sdk/kalo/kl_api.h"
+#include "src/sdk/pemo/bridge/vaviru_js_bridge.h"
+#include "src/sdk/pemo/kit/pemo_api_interface.h"
+#include "src/sdk/pemo/kit/rezidar_oauth.h"
+#include "src/sdk/pemo/share/pemo_api_datastore.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
-#include "src/sdk/pemo/share/pemo_api_req.h"
 #include "tests/app/launch_fixture.h"
 #include "tests/support/fake_kalo_app.h"
+#include "tests/support/fake_pemo_app.h"
 #include "tests/support/fake_sayo_app.h"
 
 namespace qmtest {
@@ -61,12 +64,22 @@ class ShareTest : public LaunchTest {
     pemoInstalled(true, true);
   }
 
-  // The Pemo application as the entry points report it; every send answers 0.
-  static void pemoInstalled(bool installed, bool supported) {
-    QMPemoEntry::setHandlers({.isPemoInstalled = [installed] { return installed; },
-                              .isPemoApiSupported = [supported] { return supported; },
-                              .sendReq = [](const std::shared_ptr<ns::Object>&) { return 0; },
-                              .sendReqToREdov = [](const std::shared_ptr<ns::Object>&) { return 0; }});
+  // The fake Pemo application: none, an old one without the share API, or a current one.
+  void pemoInstalled(bool installed, bool supported) {
+    pemo_.reset();
+    if (installed) pemo_.emplace(supported ? FakePemoApp::Kind::Plain : FakePemoApp::Kind::Old);
+  }
+  // The message of the last Pemo share as the kit's script received it.
+  static std::shared_ptr<PemoApiMessage> sharedMessage() {
+    auto bridge = VAVIRUJSBridge::shareInstance();
+    return bridge ? bridge->getPoolObject(kShareToPemoMessageKey).objectAs<PemoApiMessage>() : nullptr;
+  }
+  // The Pemo application's share URLs opened so far.
+  static size_t pemoURLsOpened() {
+    size_t count = 0;
+    for (const auto& opened : ui::ApplicationRegistry::shared().openedURLs())
+      if (opened.url.rfind("mpemo://", 0) == 0) ++count;
+    return count;
   }
 
   // What a share carries: the screen's picture and thumbnail, the text, the source type.
@@ -104,16 +117,11 @@ class ShareTest : public LaunchTest {
     clock_->advance(1);
     settle();
   }
-  static std::vector<QMPemoEntry::Call> pemoCalls(const std::string& what) {
-    std::vector<QMPemoEntry::Call> found;
-    for (const auto& call : QMPemoEntry::calls())
-      if (call.what == what) found.push_back(call);
-    return found;
-  }
   static std::string site() { return QMServerHosts::current().shareSiteBase; }
 
   FakeKaloApp kalo_;
   FakeSayoApp sayo_;
+  std::optional<FakePemoApp> pemo_;
   gfx::ImagePtr image_ = picture({320, 370}, gfx::Color::orangeColor());
   gfx::ImagePtr thumb_ = picture({160, 185}, gfx::Color::orangeColor());
 };
@@ -193,19 +201,17 @@ TEST_F(ShareTest, EachNetworkGetsTheSecretOrTheApplication) {
     }
 
     for (int64_t tag : {kPemoFriend, kREdov}) {
-      QMPemoEntry::resetForTesting();
+      SCOPED_TRACE(tag);
       pemoInstalled(true, true);
       auto pemoSheet = show(c.share);
       press(*pemoSheet, tag);
-      auto facade = pemoCalls("startFacade");
-      ASSERT_EQ(facade.size(), 1u);
-      EXPECT_EQ(facade[0].text, "100735921");
-      auto sends = pemoCalls(tag == kPemoFriend ? "sendReq" : "sendReqToREdov");
-      ASSERT_EQ(sends.size(), 1u);
-      EXPECT_TRUE(pemoCalls(tag == kPemoFriend ? "sendReqToREdov" : "sendReq").empty());
-      auto request = std::dynamic_pointer_cast<SendMessageToPemoReq>(sends[0].request);
-      ASSERT_TRUE(request);
-      auto news = std::dynamic_pointer_cast<PemoApiNewsObject>(request->message());
+      // The sheet started the kit's facade, which registered the application for the share.
+      ASSERT_TRUE(pemoSheet->rezidarOAuth());
+      EXPECT_EQ(PemoApiDatastore::instance()->appId(), "100735921");
+      auto message = sharedMessage();
+      ASSERT_TRUE(message);
+      EXPECT_EQ(message->type(), tag == kPemoFriend ? 5u : 7u);
+      auto news = std::dynamic_pointer_cast<PemoApiNewsObject>(message->object());
       ASSERT_TRUE(news);
       ASSERT_TRUE(news->url());
       EXPECT_EQ(news->url()->absoluteString(), c.page);
@@ -216,6 +222,12 @@ TEST_F(ShareTest, EachNetworkGetsTheSecretOrTheApplication) {
                                              : bytesOf(gfx::Image::resourceBytes(QMShareTexts::kIconName));
       EXPECT_FALSE(preview.empty());
       EXPECT_EQ(news->previewImageData(), preview);
+      if (tag == kPemoFriend) {
+        // Pemo finds the preview where the kit put it.
+        const auto shares = pemo_->shares();
+        ASSERT_EQ(shares.size(), 1u);
+        EXPECT_EQ(shares[0].largeData["previewimagedata"], ns::Value(preview));
+      }
     }
   }
 }
@@ -264,7 +276,7 @@ TEST_F(ShareTest, AMissingOrOldApplicationIsOfferedFromTheStoreAndNothingIsSent)
   auto store = std::make_shared<ui::PeerApplication>("com.example.store", std::vector<std::string>{"http", "https"});
   ui::ApplicationRegistry::shared().install(store);
   const std::string kaloStore = KLApi::getKLAppInstallUrl();
-  const std::string pemoStore = QMPemoEntry::pemoInstallURL();
+  const std::string pemoStore = PemoApiInterface::getPemoInstallUrl();
   struct Case {
     const char* name;
     int64_t tag;
@@ -283,7 +295,6 @@ TEST_F(ShareTest, AMissingOrOldApplicationIsOfferedFromTheStoreAndNothingIsSent)
     // The fixture's Kalo speaks the kit's protocol; take it away or put an old one in its place.
     if (!c.kaloInstalled) ui::ApplicationRegistry::shared().uninstall(FakeKaloApp::kBundleID);
     if (c.kaloInstalled && !c.kaloCurrent) oldKalo.emplace(false);
-    QMPemoEntry::resetForTesting();
     pemoInstalled(c.pemoInstalledToo, c.pemoCurrent);
     const size_t kaloBefore = kalo_.received().size();
 
@@ -312,9 +323,10 @@ TEST_F(ShareTest, AMissingOrOldApplicationIsOfferedFromTheStoreAndNothingIsSent)
       }
     }
     EXPECT_EQ(kalo_.received().size(), kaloBefore);
-    EXPECT_TRUE(pemoCalls("sendReq").empty());
-    EXPECT_TRUE(pemoCalls("sendReqToREdov").empty());
-    EXPECT_TRUE(pemoCalls("startFacade").empty());
+    // No facade was started, so nothing was registered or shared.
+    EXPECT_EQ(PemoApiDatastore::instance()->appId(), std::nullopt);
+    EXPECT_FALSE(sharedMessage());
+    EXPECT_EQ(pemoURLsOpened(), 0u);
     oldKalo.reset();
   }
 }
@@ -366,7 +378,8 @@ TEST_F(ShareTest, TheSheetPopsInDimsAndGoesOnATapOutsideThePanel) {
   EXPECT_EQ(sheet->superview(), nullptr);
   EXPECT_TRUE(kalo_.received().empty());
   EXPECT_TRUE(sayo_.received().empty());
-  EXPECT_TRUE(QMPemoEntry::calls().empty());
+  EXPECT_FALSE(sheet->rezidarOAuth());
+  EXPECT_FALSE(sharedMessage());
 }
 
 TEST_F(ShareTest, APictureMessageToKaloCarriesThePNG) {

@@ -1,6 +1,11 @@
 #include "tests/support/fake_pemo_app.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "platform/foundation/property_list.h"
+#include "platform/foundation/url.h"
+#include "platform/security/base64.h"
 #include "platform/ui/application_registry.h"
 #include "platform/ui/pasteboard.h"
 
@@ -48,13 +53,52 @@ ns::Value resolve(const ns::Array& objects, const ns::Value& value, int depth) {
   return value;
 }
 
+std::vector<std::string> split(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  size_t begin = 0;
+  while (begin <= text.size()) {
+    size_t end = text.find(separator, begin);
+    if (end == std::string::npos) end = text.size();
+    pieces.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+  return pieces;
+}
+
 }  // namespace
 
-FakePemoApp::FakePemoApp(Kind kind) {
+FakePemoApp::FakePemoApp(Kind kind) : kind_(kind) {
   std::vector<std::string> schemes{"mpemo"};
+  if (kind != Kind::Old) schemes.push_back("mpemoapi");
   if (kind == Kind::GeneralPasteboard) schemes.push_back("mpemoopensdkapiV2");
-  peer_ = std::make_shared<ui::PeerApplication>(kBundleID, schemes);
+  peer_ = std::make_shared<ui::PeerApplication>(
+      kBundleID, schemes, [this](ui::PeerApplication& self, const std::string& url, const std::string&) {
+        return receive(self, url);
+      });
   ui::ApplicationRegistry::shared().install(peer_);
+}
+
+bool FakePemoApp::receive(ui::PeerApplication& self, const std::string& url) {
+  const auto parsed = ns::URL::URLWithString(url);
+  if (!parsed || parsed->scheme() != "mpemo") return false;
+  shares_.push_back({url, largeData(kind_ == Kind::GeneralPasteboard)});
+  // The sender's plug-in id is "Pemo" and its application id in eight hexadecimal digits.
+  std::optional<std::string> sender;
+  for (const std::string& item : split(parsed->query().value_or(""), '&')) {
+    if (item.rfind("src_scheme=Pemo", 0) == 0) sender = item.substr(std::strlen("src_scheme=Pemo"));
+  }
+  if (!answer_ || !sender || sender->size() != 8) return true;
+  char* end = nullptr;
+  const unsigned long appId = std::strtoul(sender->c_str(), &end, 16);
+  if (*end != '\0') return true;
+  self.openURL("rezidar" + std::to_string(appId) + "://response_from_pemo?" + *answer_);
+  return true;
+}
+
+std::string FakePemoApp::answerQuery(const std::string& error, const std::optional<std::string>& description) {
+  std::string query = "error=" + error;
+  if (description) query += "&error_description=" + sec::base64::encode(*description);
+  return query;
 }
 
 FakePemoApp::~FakePemoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }

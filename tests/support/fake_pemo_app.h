@@ -3,6 +3,12 @@
 // data the way the Pemo application does, parsing the keyed archives as plain property lists, and
 // writes archives of its own into the share pasteboards. Installed from construction to
 // destruction. Main thread only.
+//
+// A share reaches it as a URL of its "mpemo" scheme whose query names the sender's plug-in id
+// ("src_scheme=Pemo%08X" of the sender's numeric application id). It reads the share's large data
+// where the sender's kit puts it (the general pasteboard when this Pemo declares
+// "mpemoopensdkapiV2", else the named one) and, when the test has chosen an answer, opens
+// "rezidar<application id>://response_from_pemo?<answer>" in the sender.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +30,13 @@ class FakePemoApp {
  public:
   static constexpr const char* kBundleID = "com.rezidar.mpemo";
 
-  // GeneralPasteboard also declares "mpemoopensdkapiV2", which sends large data to the general
-  // pasteboard.
-  enum class Kind { Plain, GeneralPasteboard };
+  // Plain declares "mpemo" and "mpemoapi" (the share API); GeneralPasteboard also
+  // "mpemoopensdkapiV2", which sends large data to the general pasteboard; Old only "mpemo".
+  enum class Kind { Plain, GeneralPasteboard, Old };
   explicit FakePemoApp(Kind kind = Kind::Plain);
   ~FakePemoApp();
+  FakePemoApp(const FakePemoApp&) = delete;
+  FakePemoApp& operator=(const FakePemoApp&) = delete;
 
   // The fields of each registry entry (its root object's keys, references resolved), in order.
   static std::vector<ns::Dictionary> registeredApps();
@@ -37,6 +45,17 @@ class FakePemoApp {
   // The message on its pasteboard: "ApiVersion", "type" and, from the nested archive, the
   // coder's fields ("objectType", "title"…) under "object".
   static ns::Dictionary message();
+
+  // A share as it arrived: the URL and the large data found with it (nil when none).
+  struct Share {
+    std::string url;
+    ns::Value largeData;
+  };
+  std::vector<Share> shares() const { return shares_; }
+  // The query of the answer to the shares that follow ("error=0"); none: no answer.
+  void setAnswer(std::optional<std::string> query) { answer_ = std::move(query); }
+  // "error=<code>&error_description=<Base64 of description>".
+  static std::string answerQuery(const std::string& error, const std::optional<std::string>& description);
 
   // A message archive as the Pemo application writes one.
   static ns::Data messageArchive(int64_t apiVersion, int64_t type, const ns::Dictionary& objectFields);
@@ -50,7 +69,12 @@ class FakePemoApp {
   static ns::Data archiveOf(const std::string& className, const ns::Dictionary& fields);
 
  private:
+  bool receive(ui::PeerApplication& self, const std::string& url);
+
+  Kind kind_;
   std::shared_ptr<ui::PeerApplication> peer_;
+  std::vector<Share> shares_;
+  std::optional<std::string> answer_;
 };
 
 }  // namespace qmtest

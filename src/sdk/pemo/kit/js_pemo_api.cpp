@@ -3,11 +3,11 @@
 #include <cctype>
 
 #include "platform/foundation/bundle.h"
-#include "platform/foundation/dispatch.h"
 #include "platform/foundation/url.h"
 #include "platform/ui/device.h"
 #include "src/sdk/pemo/bridge/vaviru_js_bridge.h"
 #include "src/sdk/pemo/json/vavirul_json.h"
+#include "src/sdk/pemo/kit/pemo_preview_tasks.h"
 #include "src/sdk/pemo/request/rz_api_tool.h"
 #include "src/sdk/pemo/share/pemo_api.h"
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
@@ -21,11 +21,6 @@ NS_DEFINE_CLASS(JSPemoApi, ns::Object)
 namespace {
 
 const char* yesNo(bool value) { return value ? "YES" : "NO"; }
-
-JSPemoApi::PreviewDownload& previewDownloadHook() {
-  static JSPemoApi::PreviewDownload hook;
-  return hook;
-}
 
 std::shared_ptr<PemoApiMessage> poolMessage() {
   auto bridge = VAVIRUJSBridge::shareInstance();
@@ -143,9 +138,7 @@ int32_t JSPemoApi::js_resendUrlObjectSyncShare() {
   if (!link || message->isAssociatedWithTask() || !link->previewImageURL() || link->previewImageData()) {
     return kResendNotNeeded;
   }
-  ns::dispatch::mainQueue()->async([message] {
-    if (const auto& hook = previewDownloadHook()) hook(message);
-  });
+  PemoApiTaskDownloadURLObjectPreviewData::initWithURLMessage(message)->postOnMainThread();
   return kResendPosted;
 }
 
@@ -251,5 +244,3 @@ bool JSPemoApi::isPureInt(const std::string& text) {
   while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
   return i > digits && i == text.size();
 }
-
-void JSPemoApi::setPreviewDownloadHook(PreviewDownload hook) { previewDownloadHook() = std::move(hook); }

@@ -5,11 +5,10 @@
 // lacks reads as absent. Checks log their first failure through PemoApiLog.
 //
 // The natives reached by a script name are the class object's named methods (classObject());
-// all are class operations. No state but the preview-download hook. Main thread.
+// all are class operations. No state of their own. Main thread.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +34,8 @@ class JSPemoApi : public ns::Object {
   // Reached by script names.
   static std::string js_isRegistScheme();
   static std::string js_checkPemoApiURLMessage();
+  // 123 when the pool message was shared again already, is no link, has no preview URL or has
+  // preview bytes; otherwise posts the preview download of the pool message and answers 7.
   static int32_t js_resendUrlObjectSyncShare();
   static std::string js_getPemoScheme();
   static std::string js_getAPPName();
@@ -60,9 +61,4 @@ class JSPemoApi : public ns::Object {
   static bool isOldPemoBrowserInstall();
   // Whether the whole text is one decimal integer.
   static bool isPureInt(const std::string& text);
-
-  // What a resend posts on the main thread: the preview download of the pool message. Until that
-  // task exists, whoever sets the hook receives the message; without a hook the post does nothing.
-  using PreviewDownload = std::function<void(const std::shared_ptr<PemoApiMessage>&)>;
-  static void setPreviewDownloadHook(PreviewDownload hook);
 };

@@ -23,6 +23,7 @@ constexpr ServiceDefault kDefaults[] = {
     {"QM_PEMO_PORTAL_ORIGIN", "https", "portal.pemo.invalid"},
     {"QM_PEMO_CLOUDDRIVE_ORIGIN", "https", "clouddrive.pemo.invalid"},
     {"QM_PEMO_MOBILE_OAUTH_ORIGIN", "https", "openmobile.pemo.invalid"},
+    {"QM_PEMO_OPEN_CGI_ORIGIN", "https", "opencgi.pemo.invalid"},
 };
 constexpr size_t kServiceCount = std::size(kDefaults);
 

@@ -9,7 +9,9 @@
 //   Collector http://collector.pemo.invalid      QM_PEMO_COLLECTOR_ORIGIN (the telemetry's uploads)
 //   Portal    https://portal.pemo.invalid       QM_PEMO_PORTAL_ORIGIN   (its host is watched during a login)
 //   CloudDrive https://clouddrive.pemo.invalid  QM_PEMO_CLOUDDRIVE_ORIGIN (the cloud drive's CGI calls)
-//   MobileOAuth https://openmobile.pemo.invalid QM_PEMO_MOBILE_OAUTH_ORIGIN (the web login's page)
+//   MobileOAuth https://openmobile.pemo.invalid QM_PEMO_MOBILE_OAUTH_ORIGIN (the web login's page;
+//              its host also serves the H5 share page, whose return URLs name it)
+//   OpenCGI   https://opencgi.pemo.invalid      QM_PEMO_OPEN_CGI_ORIGIN (the share preview upload)
 //
 // Thread-safe; a change reaches the URLs made after it.
 #pragma once
@@ -30,7 +32,7 @@ struct RezidarOrigin {
   static std::optional<RezidarOrigin> fromText(std::string_view text);
 };
 
-enum class RezidarService { OpenAPI, Report, Policy, Collector, Portal, CloudDrive, MobileOAuth };
+enum class RezidarService { OpenAPI, Report, Policy, Collector, Portal, CloudDrive, MobileOAuth, OpenCGI };
 
 class RezidarHosts {
  public:

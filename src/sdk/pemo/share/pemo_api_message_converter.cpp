@@ -3,6 +3,7 @@
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
 #include "src/sdk/pemo/share/pemo_api_url.h"
 #include "src/sdk/pemo/share/pemo_open_api_utility.h"
+#include "src/sdk/pemo/share/pemo_web_view_kit.h"
 
 namespace {
 
@@ -30,15 +31,13 @@ std::optional<ns::Data> dataEntry(const ns::Value& dictionary, const char* key) 
 
 }  // namespace
 
-bool PemoApiMessageAndUrlConverter::canHandleOpenUrlFromH5SharePage(const std::optional<ns::URL>&) { return false; }
-
 std::shared_ptr<PemoApiMessage> PemoApiMessageAndUrlConverter::messageWithUrl(const std::optional<ns::URL>& url) {
   return messageWithUrlNoClipboard(url);
 }
 
 std::shared_ptr<PemoApiMessage> PemoApiMessageAndUrlConverter::messageWithUrlNoClipboard(
     const std::optional<ns::URL>& url) {
-  if (canHandleOpenUrlFromH5SharePage(url)) return nullptr;
+  if (PemoWebViewKit::canHanleOpenUrlFromSafari(url)) return PemoWebViewKit::messageWithSafariUrl(url);
   const auto decoder = PemoApiURLDecoder::decoderWithUrl(url);
   if (!decoder || !decoder->host() || decoder->queryItem().size() == 0) return nullptr;
   if (*decoder->host() == kRequestHost) return messageWithRequestFromPemo(decoder->path(), decoder->queryItem());
@@ -48,7 +47,7 @@ std::shared_ptr<PemoApiMessage> PemoApiMessageAndUrlConverter::messageWithUrlNoC
 
 std::shared_ptr<PemoApiMessage> PemoApiMessageAndUrlConverter::messageWithUrlUsedClipboard(
     const std::optional<ns::URL>& url) {
-  if (canHandleOpenUrlFromH5SharePage(url)) return nullptr;
+  if (PemoWebViewKit::canHanleOpenUrlFromSafari(url)) return PemoWebViewKit::messageWithSafariUrl(url);
   const auto decoder = PemoApiURLDecoder::decoderWithUrl(url);
   if (!decoder || item(decoder->queryItem(), "NeedToGetData") != "true") return nullptr;
   return PemoApiDatastore::instance()->getApiMessage();

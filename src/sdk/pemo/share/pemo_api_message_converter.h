@@ -1,6 +1,7 @@
 // PemoApiMessageAndUrlConverter: turns a URL the Pemo application opens in this application into
-// a PemoApiMessage ("request_from_pemo" /pick and /view, "response_from_pemo"), and puts a
-// share's large data on the pasteboard for the Pemo application. Every URL and pasteboard value
+// a PemoApiMessage (the H5 share page's answers first, then "request_from_pemo" /pick and /view,
+// "response_from_pemo"), and puts a share's large data on the pasteboard for the Pemo
+// application. Every URL and pasteboard value
 // it reads is outside input: what does not decode gives no message, never a crash. The URLs sent
 // to the Pemo application are made by the kit's script, so urlWithMessage makes none.
 // PemoApiMessageUtil is its two-operation front.
@@ -48,10 +49,6 @@ class PemoApiMessageAndUrlConverter {
   static std::optional<std::string> smartURLString(const std::optional<ns::URL>& url);
   // The kit's script makes the URLs sent to the Pemo application: none here.
   static std::optional<ns::URL> urlWithMessage(const std::shared_ptr<PemoApiMessage>&) { return std::nullopt; }
-
-  // Whether url is an answer of Pemo's H5 share page. That page's return belongs to the share
-  // fallbacks; until they come, no URL is.
-  static bool canHandleOpenUrlFromH5SharePage(const std::optional<ns::URL>& url);
 
  private:
   static std::shared_ptr<PemoApiMessage> messageWithRequestFromPemo(const std::string& path, const ns::Dictionary& query);

@@ -12,12 +12,7 @@ std::atomic<const PemoApiTask*> runningTask{nullptr};
 
 }  // namespace
 
-PemoApiTask::~PemoApiTask() {
-  if (holdsSlot_) {
-    const PemoApiTask* expected = this;
-    runningTask.compare_exchange_strong(expected, nullptr);
-  }
-}
+PemoApiTask::~PemoApiTask() { finish(); }
 
 void PemoApiTask::postOnMainThread() {
   auto self = std::static_pointer_cast<PemoApiTask>(shared_from_this());
@@ -29,6 +24,14 @@ void PemoApiTask::internalMain() {
   if (!runningTask.compare_exchange_strong(expected, this)) return;
   holdsSlot_ = true;
   main();
+}
+
+void PemoApiTask::finish() {
+  if (!holdsSlot_) return;
+  holdsSlot_ = false;
+  // Cleared only by its own task: after a reset for tests another task may hold it.
+  const PemoApiTask* expected = this;
+  runningTask.compare_exchange_strong(expected, nullptr);
 }
 
 bool PemoApiTask::isRunning() { return runningTask.load() != nullptr; }

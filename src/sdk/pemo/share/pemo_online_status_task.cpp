@@ -19,7 +19,10 @@ void PemoApiTaskGetPemoUinOnlineStatues::main() {
   connection_.reset();
   stringData_.reset();
   const auto url = ns::URL::URLWithString(PemoOpenApiUtility::urlStringWithPemoUinsArray(uins_));
-  if (!url) return;
+  if (!url) {
+    finish();
+    return;
+  }
   const ns::URLRequest request(*url, ns::URLRequest::CachePolicy::UseProtocolCachePolicy, kTimeout);
   connection_ = ns::URLConnection::connectionWithRequest(
       request, std::static_pointer_cast<PemoApiTaskGetPemoUinOnlineStatues>(shared_from_this()));
@@ -44,4 +47,11 @@ void PemoApiTaskGetPemoUinOnlineStatues::connectionDidFinishLoading(ns::URLConne
     delegate->isOnlineResponse(statuses);
   }
   stringData_.reset();
+  finish();
+}
+
+void PemoApiTaskGetPemoUinOnlineStatues::connectionDidFailWithError(ns::URLConnection&, const ns::ErrorPtr&) {
+  connection_.reset();
+  stringData_.reset();
+  finish();
 }

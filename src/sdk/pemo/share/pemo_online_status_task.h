@@ -2,7 +2,8 @@
 // numbers are online and gives the delegate number -> "YES" or "NO" (numbers with another answer
 // are left out). A failed load tells nobody.
 //
-// A PemoApiTask: post it (postOnMainThread); its connection keeps it alive until the reply is in.
+// A PemoApiTask: post it (postOnMainThread); its connection keeps it alive until the reply is in,
+// and it frees the task slot once the reply is in or the load failed.
 // The delegate is not owned. Main thread.
 #pragma once
 
@@ -32,6 +33,8 @@ class PemoApiTaskGetPemoUinOnlineStatues : public PemoApiTask, public ns::URLCon
   // ns::URLConnectionDelegate.
   void connectionDidReceiveData(ns::URLConnection& connection, const ns::Data& data) override;
   void connectionDidFinishLoading(ns::URLConnection& connection) override;
+  // Tells nobody; the task has ended.
+  void connectionDidFailWithError(ns::URLConnection& connection, const ns::ErrorPtr& error) override;
 
  private:
   std::vector<std::string> uins_;

@@ -28,6 +28,7 @@
 #include "src/sdk/pemo/request/rezidar_hosts.h"
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
 #include "src/sdk/pemo/share/pemo_api_task.h"
+#include "src/sdk/pemo/share/pemo_web_view_kit.h"
 #include "tests/support/main_loop.h"
 
 namespace qmtest {
@@ -50,12 +51,12 @@ class KitFixture : public MainLoopTest {
     PemoApiDatastore::resetForTesting();
     VAVIRUJSBridge::resetForTesting();
     OpenApi::resetForTesting();
-    JSPemoApi::setPreviewDownloadHook(nullptr);
     RZWebViewLoadJs::clear();
     RZLoginViewKit::setAnswerHost("auth");
     ui::WebView::resetLocalStorageForTesting();
     RezidarOAuth::resetJsCountForTesting();
     PemoApiTask::resetForTesting();
+    PemoWebViewKit::resetForTesting();
     APIBase::resetApiBaseSeqForTesting();
     installBundle(true);
   }

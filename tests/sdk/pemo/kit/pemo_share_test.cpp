@@ -6,8 +6,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/foundation/data.h"
 #include "platform/foundation/log.h"
@@ -19,21 +17,13 @@
 #include "src/sdk/pemo/share/pemo_open_api_utility.h"
 #include "src/sdk/pemo/share/pemo_pasteboard.h"
 #include "tests/sdk/pemo/kit/kit_fixture.h"
-#include "tools/pemo_package/package_signer.h"
+#include "tests/sdk/pemo/kit/test_package.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
-}
+void writeFile(const fs::path& path, const std::string& text) { qmtest::writeTestFile(path, text); }
 
 // The size of the bytes value holds, -1 when it holds none.
 long long dataSize(const ns::Value& value) {
@@ -98,17 +88,7 @@ class PemoShareTest : public qmtest::KitFixture {
 
   // Replaces the bundle's package by the shipped scripts plus the test's share function, signed
   // with the project's package key.
-  void installTestPackage() {
-    const fs::path source = home_.path() + "/test-package";
-    writeFile(source / "config.json", readFile(std::string(QM_SCRIPT_PACKAGE_DIR) + "/config.json"));
-    for (const auto& entry : fs::directory_iterator(std::string(QM_SCRIPT_PACKAGE_DIR) + "/js")) {
-      writeFile(source / "js" / entry.path().filename(), readFile(entry.path()));
-    }
-    writeFile(source / "js" / "zz_share_test.js", kTestShareScript);
-    const std::string zip = home_.path() + "/Host.app/" + kRezidarResourceBundleName + "/js.zip";
-    std::string error;
-    ASSERT_TRUE(pemo_tool::packPackage(readFile(QM_PEMO_PACKAGE_KEY), source.string(), zip, &error)) << error;
-  }
+  void installTestPackage() { qmtest::installTestPackage(home_.path(), kTestShareScript); }
 
   // The main bundle with the fixture's entries and these.
   void setInfo(const ns::Dictionary& extra, const std::vector<std::string>& removed = {}) {
@@ -463,37 +443,6 @@ TEST_F(PemoShareTest, NativesThroughTheScript) {
   EXPECT_EQ(run("String(nativeApi.resendUrlObjectSyncShare())"), "123");
   run("nativeApi.setImageObjectPasteBoardDatas()");
   EXPECT_TRUE(PemoApiDatastore::instance()->getApiLargeData().isNil());
-}
-
-TEST_F(PemoShareTest, ResendPostsThePreviewDownloadOnlyForALinkWithOnlyAPreviewURL) {
-  auto facade = start();
-  std::vector<std::shared_ptr<PemoApiMessage>> posted;
-  JSPemoApi::setPreviewDownloadHook([&](const std::shared_ptr<PemoApiMessage>& m) { posted.push_back(m); });
-  const auto link = [](bool previewURL, bool previewBytes) {
-    auto object = PemoApiNewsObject::objectWithURL(ns::URL::URLWithString("https://e.com"), "t", "d",
-                                                   previewURL ? ns::URL::URLWithString("https://e.com/p.png")
-                                                              : std::optional<ns::URL>());
-    if (previewBytes) object->setPreviewImageData(ns::Data(3, 1));
-    return object;
-  };
-  setPoolMessage(link(true, true));
-  EXPECT_EQ(run("String(nativeApi.resendUrlObjectSyncShare())"), "123");
-  setPoolMessage(link(false, false));
-  EXPECT_EQ(run("String(nativeApi.resendUrlObjectSyncShare())"), "123");
-  setPoolMessage(PemoApiTextObject::objectWithText("x"));
-  EXPECT_EQ(run("String(nativeApi.resendUrlObjectSyncShare())"), "123");
-
-  auto object = link(true, false);
-  setPoolMessage(object);
-  EXPECT_EQ(run("String(nativeApi.resendUrlObjectSyncShare())"), "7");
-  EXPECT_TRUE(posted.empty()) << "posted, not run at once";
-  pumpUntil([&] { return !posted.empty(); });
-  ns::RunLoop::main().runOnce(0);
-  ASSERT_EQ(posted.size(), 1u);
-  EXPECT_EQ(posted[0]->object(), object);
-
-  posted[0]->setAssociatedTask(std::make_shared<ns::Object>());
-  EXPECT_EQ(JSPemoApi::js_resendUrlObjectSyncShare(), 123) << "a message is resent once";
 }
 
 TEST_F(PemoShareTest, PasteboardNativesPutThePoolObjectsData) {

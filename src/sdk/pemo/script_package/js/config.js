@@ -11,5 +11,7 @@ rezidar.config = {
   codeBadMessage: -1,
   codeNotRegistered: -2,
   codeNotInstalled: -3,
-  codeOpenFailed: -4
+  codeOpenFailed: -4,
+  // What "resendUrlObjectSyncShare" answers when the kit will share again with the preview.
+  previewPending: 7
 };

@@ -112,15 +112,21 @@ rezidar.share.shareMessageToPemo = function (d) {
   }
   if (nativeApi.isRegistScheme() !== 'YES') return String(c.codeNotRegistered);
   if (nativeApi.checkPemoApiURLMessage() !== 'YES') return String(c.codeBadMessage);
+  // A link with only a preview URL: the kit fetches the picture and shares the message again.
+  if (d.isUrlObject === 'YES' && Number(nativeApi.resendUrlObjectSyncShare()) === c.previewPending) {
+    return String(c.codeOk);
+  }
+  // Each large-data native replaces the large data whole (on the general pasteboard, everything
+  // on it), so only the one for the object's kind runs and nothing is pasted after it.
   var type = d.object_type;
   if (type === 'PemoApiImageObject' || type === 'PemoApiExtendObject') {
     nativeApi.setExtendObjectPasteBoardDatas();
     if (type === 'PemoApiImageObject') nativeApi.setImageObjectPasteBoardDatas();
   } else if (d.isUrlObject === 'YES') {
     nativeApi.setURLObjectPasteBoardDatas();
+  } else if (type === 'PemoApiCommonContentObject') {
+    nativeApi.setCommonObjectPasteBoardDatas();
   }
-  nativeApi.setCommonObjectPasteBoardDatas();
-  if (d.key_ImageDataArray) RezidarDataMgr.addObjectInPastboard(d.key_ImageDataArray);
   var scheme = nativeApi.getPemoScheme();
   if (!scheme) return String(c.codeNotInstalled);
   // The Pemo application finds the sender's record on the registry pasteboard by its scheme.
