@@ -381,6 +381,38 @@ TEST_F(DetailTest, DeleteFromAFeedsSheetHandsTheFeedItsRow) {
   EXPECT_EQ(server().callsOf("removeSecret").size(), 1u);
 }
 
+TEST_F(DetailTest, ARefilledSheetShowsTheNewSecretAndLikesItFromItsOwnCount) {
+  auto sheet = openFirstRow();
+  ASSERT_TRUE(sheet);
+  settle();
+  auto row = feed_->secretInfoArray()[0];
+  const int32_t rowLikes = row->favorCount();
+  const bool rowLiked = row->isFavor();
+
+  auto refill = secret(1);
+  refill->setSecretID(4321);
+  refill->setContent(std::string("另一个秘密"));
+  refill->setFavorCount(9);
+  refill->setIsFavor(true);
+  sheet->setSecretInfo(refill);
+  EXPECT_EQ(sheet->contentLabel()->outlineText(), "另一个秘密");
+  EXPECT_EQ(sheet->originLabel()->text(), QMHomePageCell::relationOf(*refill).text);
+  EXPECT_EQ(sheet->likeCountLabel()->text(), "9");
+  EXPECT_EQ(sheet->likeButton()->imageForState(ui::UIControlStateNormal)->name(), "like_press_icon.png");
+
+  tap(sheet->likeButton());
+  EXPECT_EQ(sheet->likeCountLabel()->text(), "8");
+  EXPECT_EQ(refill->favorCount(), 8);
+  EXPECT_FALSE(refill->isFavor());
+  EXPECT_EQ(row->favorCount(), rowLikes);
+  EXPECT_EQ(row->isFavor(), rowLiked);
+  settle();
+  auto unliked = server().lastRequest<ZARNPostFavorReq>("postFavor");
+  ASSERT_TRUE(unliked);
+  EXPECT_EQ(unliked->tbe_iOp(), 1);
+  EXPECT_EQ(unliked->tbe_lId(), 4321);
+}
+
 TEST_F(DetailTest, DeleteWithoutARowAsksTheServerItselfAndLeavesTheFeedAlone) {
   // Refilled by a remote notification: the feed's sheet loses its row.
   auto sheet = openFirstRow();

@@ -150,14 +150,48 @@ void QMPostDetailViewController::buildContent() {
   contentLabel_->setFont(ui::Font::systemFontOfSize(kContentFontSize));
   contentLabel_->setText(secretInfo_->content().value_or(""));
 
-  const double bandHeight = static_cast<double>(contentLabel_->getAttributedStringHeight()) + kBandPadding;
-  buttonBackgroundView_ = std::make_shared<ui::View>(gfx::Rect{0, kHeaderSide - bandHeight, kHeaderSide, bandHeight});
+  buttonBackgroundView_ = std::make_shared<ui::View>();
   buttonBackgroundView_->setBackgroundColor(gfx::Color::rgba(0, 0, 0, kBandAlpha));
   backgroundChangeView_ = std::make_shared<QMBackgroundChangeView>();
-  backgroundChangeView_->setFrame({0, 0, kHeaderSide, kHeaderSide - bandHeight});
   backgroundChangeView_->setBackgroundColor(gfx::Color::clearColor());
   backgroundChangeView_->setUserInteractionEnabled(false);
+  layOutContentBand();
+}
+
+// The dark band behind the text is as tall as the text; the gradient fills the picture above it.
+void QMPostDetailViewController::layOutContentBand() {
+  const double bandHeight = static_cast<double>(contentLabel_->getAttributedStringHeight()) + kBandPadding;
+  buttonBackgroundView_->setFrame({0, kHeaderSide - bandHeight, kHeaderSide, bandHeight});
+  backgroundChangeView_->setFrame({0, 0, kHeaderSide, kHeaderSide - bandHeight});
   backgroundChangeView_->setNeedsDisplay();
+}
+
+void QMPostDetailViewController::setSecretInfo(std::shared_ptr<QMSecretInfo> info) {
+  secretInfo_ = std::move(info);
+  if (secretInfo_ && isViewLoaded()) showSecretInfo();
+}
+
+// A sheet refilled with another secret (a notification opened while it shows) shows that secret
+// from then on, and a like starts from that secret's own count and state, never from the one
+// the sheet was built on.
+void QMPostDetailViewController::showSecretInfo() {
+  isLike_ = secretInfo_->isFavor();
+  isLikeCount_ = secretInfo_->favorCount();
+  commentCount_ = secretInfo_->commentCount();
+  const QMHomePageCell::Relation relation = QMHomePageCell::relationOf(*secretInfo_);
+  relationImageView_->setImage(relation.icon.empty() ? nullptr : gfx::Image::imageNamed(relation.icon));
+  originLabel_->setText(relation.text);
+  contentLabel_->setText(secretInfo_->content().value_or(""));
+  layOutContentBand();
+  QMHomePageCell::showSecretPicture(backImageView_, *secretInfo_);
+  if (likeButton_) likeButton_->setImage(gfx::Image::imageNamed(likeImageName()), ui::UIControlStateNormal);
+  loadSecretInfoData();
+}
+
+std::string QMPostDetailViewController::likeImageName() const {
+  if (isLike_) return "like_press_icon.png";
+  // A light first background takes the grey heart.
+  return secretInfo_->colorID() == 1 ? "like_nomal_gray.png" : "like_normal_icon.png";
 }
 
 void QMPostDetailViewController::buildPicture() {
@@ -204,8 +238,7 @@ void QMPostDetailViewController::buildTableHeaderBar() {
   commentButton_ = makeButton({8, (kBarHeight - 24) / 2, 24, 24}, "comment_icon.png", "评论", [weak] {
     if (auto me = weak.lock()) me->openKeyboard();
   });
-  likeButton_ = makeButton<LKBurstButton>({83, 0, 50, 50}, isLike_ ? "like_press_icon.png" : "like_normal_icon.png",
-                                          "赞", [weak] {
+  likeButton_ = makeButton<LKBurstButton>({83, 0, 50, 50}, likeImageName().c_str(), "赞", [weak] {
                                             if (auto me = weak.lock()) me->favorPost();
                                           });
   likeButton_->setParticleImage(gfx::Image::imageNamed(QMHomePageCell::kLikeParticleImage));
@@ -344,9 +377,7 @@ void QMPostDetailViewController::setIsLike(bool like) {
     likeButton_->animate();
   } else {
     likeButton_->popInsideWithDuration(kPopInDuration);
-    // A light first background takes the grey heart.
-    const char* image = secretInfo_->colorID() == 1 ? "like_nomal_gray.png" : "like_normal_icon.png";
-    likeButton_->setImage(gfx::Image::imageNamed(image), ui::UIControlStateNormal);
+    likeButton_->setImage(gfx::Image::imageNamed(likeImageName()), ui::UIControlStateNormal);
   }
 }
 

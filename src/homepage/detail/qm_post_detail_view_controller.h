@@ -83,7 +83,8 @@ class QMPostDetailViewController : public ui::ViewController,
 
   // --- What the opener gives
   const std::shared_ptr<QMSecretInfo>& secretInfo() const { return secretInfo_; }
-  void setSecretInfo(std::shared_ptr<QMSecretInfo> info) { secretInfo_ = std::move(info); }
+  // A sheet already built shows the new secret at once (see showSecretInfo).
+  void setSecretInfo(std::shared_ptr<QMSecretInfo> info);
   int32_t lockCount() const { return lockCount_; }
   void setLockCount(int32_t count) { lockCount_ = count; }
   bool isShowKeyboard() const { return isShowKeyboard_; }
@@ -190,6 +191,9 @@ class QMPostDetailViewController : public ui::ViewController,
   static void registerNibMembers();
   void buildRelationLabel();
   void buildContent();
+  void layOutContentBand();
+  void showSecretInfo();
+  std::string likeImageName() const;
   void buildPicture();
   void buildHeader();
   void buildTableHeaderBar();
