@@ -56,7 +56,8 @@ function(qm_library name)
 endfunction()
 
 # qm_test(NAME LABEL label LIBS target... SOURCES file...)
-# One GoogleTest executable; every test in it carries the ctest label.
+# One GoogleTest executable, run as one ctest test carrying the label (a single test of it:
+# `build-ci/tests/<folder>/<name> --gtest_filter=Suite.Test`).
 function(qm_test name)
   cmake_parse_arguments(ARG "" "LABEL" "LIBS;SOURCES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -68,10 +69,11 @@ function(qm_test name)
   if(QM_TSAN)
     list(APPEND labels tsan)
   endif()
-  gtest_discover_tests(${name}
-    PROPERTIES LABELS "${labels}"
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # One process runs the whole executable: a process per test spent most of the tests' time
+  # starting sanitized processes and building again what every test shares. The fixtures reset
+  # what is process-wide, so the tests of one executable cannot lean on each other.
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1500)
 endfunction()
 
 # qm_fuzz(NAME SOURCE file LIBS target...)

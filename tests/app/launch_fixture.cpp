@@ -4,7 +4,9 @@
 #include <filesystem>
 
 #include "platform/foundation/bundle.h"
+#include "platform/ui/application_registry.h"
 #include "platform/ui/pasteboard.h"
+#include "platform/ui/responder.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_global.h"
@@ -18,6 +20,10 @@ void resetShell() {
   resetApplicationShellForTesting();
   dev::FakeAddressBook::resetForTesting();
   ui::Screen::resetForTesting();
+  // A text input left first responder keeps the keyboard up into the next test.
+  ui::Responder::resetForTesting();
+  // The partner applications a test installed, and the URLs it opened, are its own.
+  ui::ApplicationRegistry::resetForTesting();
 }
 
 void collectSheets(const std::shared_ptr<ui::ViewController>& controller,

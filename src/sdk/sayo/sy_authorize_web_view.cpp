@@ -411,4 +411,10 @@ void SYAuthorizeWebView::strokeLines(gfx::Context& context, const gfx::Rect& rec
 
 std::vector<std::shared_ptr<SYAuthorizeWebView>> SYAuthorizeWebView::shownViews() { return shown(); }
 
-void SYAuthorizeWebView::resetForTesting() { shown().clear(); }
+void SYAuthorizeWebView::resetForTesting() {
+  // A view still shown sits inside its own modal background, and the two would keep each other
+  // alive once the list let go: hide each, which takes it out.
+  const auto views = shown();
+  for (const auto& view : views) view->hide();
+  shown().clear();
+}
