@@ -44,17 +44,6 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return pieces;
-    start = end + 1;
-  }
-}
-
 std::optional<std::string> textIn(const ns::Value& params, const char* key) {
   const ns::Dictionary* d = params.asDictionary();
   const ns::Value value = d ? d->get(key) : ns::Value();
@@ -244,7 +233,7 @@ std::string RezidarOAuth::authorizeInappWithParams(const ns::Value& params) {
 
 bool RezidarOAuth::authorizeInWebviewKitWithParams(const ns::Value& params) {
   const auto permission = textIn(params, "permission");
-  const std::vector<std::string> permissions = permission ? split(*permission, ',') : std::vector<std::string>{};
+  const std::vector<std::string> permissions = permission ? splitText(*permission, ',') : std::vector<std::string>{};
   std::optional<ns::Dictionary> extra;
   const auto isAdd = textIn(params, "isAdd");
   const auto token = textIn(params, "accessToken");

@@ -9,17 +9,6 @@
 
 namespace {
 
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  size_t start = 0;
-  while (true) {
-    const size_t end = text.find(separator, start);
-    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return pieces;
-    start = end + 1;
-  }
-}
-
 // White space and line breaks as UTF-8: the ASCII ones, NEL, no-break space and the Unicode
 // separators and spaces.
 constexpr std::array<std::string_view, 23> kSpaces{
@@ -59,8 +48,8 @@ ns::Dictionary URLExtend::dictionaryByParseUrlFromSeparator(const std::string& t
   ns::Dictionary result;
   const size_t at = separator.empty() ? std::string::npos : text.find(separator);
   if (at == std::string::npos) return result;
-  for (const std::string& piece : split(text.substr(at + separator.size()), '&')) {
-    const std::vector<std::string> parts = split(piece, '=');
+  for (const std::string& piece : splitText(text.substr(at + separator.size()), '&')) {
+    const std::vector<std::string> parts = splitText(piece, '=');
     if (parts.size() != 2 || parts[0].empty()) continue;
     const auto name = ns::replacingPercentEscapes(parts[0]);
     const auto value = ns::replacingPercentEscapes(parts[1]);
@@ -73,10 +62,21 @@ ns::Dictionary URLExtend::dictionaryByParseUrlFromSeparator(const std::string& t
 std::optional<ns::Dictionary> URLExtend::parseURLParams(const std::optional<std::string>& query) {
   if (!query) return std::nullopt;
   ns::Dictionary params;
-  for (const std::string& piece : split(*query, '&')) {
-    const std::vector<std::string> parts = split(piece, '=');
+  for (const std::string& piece : splitText(*query, '&')) {
+    const std::vector<std::string> parts = splitText(piece, '=');
     if (parts.size() < 2) continue;
     if (const auto value = ns::replacingPercentEscapes(parts[1])) params.set(parts[0], *value);
   }
   return params;
+}
+
+std::vector<std::string> splitText(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  size_t start = 0;
+  while (true) {
+    const size_t end = text.find(separator, start);
+    pieces.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) return pieces;
+    start = end + 1;
+  }
 }

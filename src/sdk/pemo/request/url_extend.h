@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/value.h"
 
@@ -25,3 +26,6 @@ class URLExtend {
   // stands, the unescaped second part; nullopt for no text.
   static std::optional<ns::Dictionary> parseURLParams(const std::optional<std::string>& query);
 };
+
+// The pieces of text between separators, empty ones included (one piece for text without any).
+std::vector<std::string> splitText(const std::string& text, char separator);
