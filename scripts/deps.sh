@@ -25,3 +25,7 @@ SUDO=""
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq >/dev/null
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# New packages can replace system headers with files older than the build's precompiled headers,
+# which the build then keeps but the compiler refuses: drop them so that they are made again.
+rm -f "$(dirname "$0")"/../build*/CMakeFiles/qm_lib_pch.dir/cmake_pch.hxx.pch \
+      "$(dirname "$0")"/../build*/tests/CMakeFiles/qm_test_pch.dir/cmake_pch.hxx.pch
