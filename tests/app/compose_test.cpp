@@ -201,10 +201,14 @@ TEST_F(ComposeTest, TheTypingRulesHoldTheTextToItsLimits) {
 TEST_F(ComposeTest, TheCutNeverSplitsASurrogatePair) {
   auto screen = open();
   PHTextView& view = text(*screen);
-  // 99 units, then a character of two units at the cut.
+  // A character of two units that typing pushes past the cut whole, and one that it leaves
+  // across the cut, which goes whole.
   view.setText(letters(99) + "😀");
   EXPECT_TRUE(view.replaceText({0, 0}, "x"));
   EXPECT_EQ(view.text(), "x" + letters(99));
+  view.setText(letters(98) + "😀" + "b");
+  EXPECT_TRUE(view.replaceText({0, 0}, "x"));
+  EXPECT_EQ(view.text(), "x" + letters(98));
   EXPECT_TRUE(ns::utf16::isValidUtf8(view.text()));
 }
 
