@@ -1,7 +1,7 @@
 // URL loading against libcurl alone: the same GET of the same body from the same loopback server,
-// once through the platform's synchronous load (network thread, delegate queue, collected body)
-// and once through a plain curl easy handle that is reused as a program would reuse it. The ratio
-// is what the layers above libcurl cost a request.
+// once through the platform's synchronous load (its request and reply objects, the transfer loop
+// the calling thread drives, the collected body) and once through a plain curl easy handle that
+// is reused as a program would reuse it. The ratio is what the layers above libcurl cost a request.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

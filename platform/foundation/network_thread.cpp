@@ -223,20 +223,34 @@ struct CancelCommand {
 };
 using Command = std::variant<StartCommand, CancelCommand>;
 
-struct NetworkThread::State {
+struct TransferLoop::State {
   CURLM* multi = nullptr;
   mutable std::mutex mutex;
   std::deque<Command> commands;
   uint64_t nextId = 1;
   size_t active = 0;  // under mutex: started and not yet finished or cancelled
-  // Owned by the network thread alone.
+  // Owned by the driving thread alone.
   std::map<uint64_t, std::unique_ptr<Transfer>> transfers;
 
-  void run();
   void begin(StartCommand command);
   void end(uint64_t id);
   void takeCommands();
+  void reportFinished();
 };
+
+TransferLoop::TransferLoop() : state_(std::make_unique<State>()) {
+  // Once for the process, before the first handle: the library's set-up is not safe to repeat
+  // from several threads at once.
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  (void)initialised;
+  state_->multi = curl_multi_init();
+}
+
+TransferLoop::~TransferLoop() {
+  for (auto& [id, transfer] : state_->transfers) curl_multi_remove_handle(state_->multi, transfer->easy);
+  state_->transfers.clear();
+  curl_multi_cleanup(state_->multi);
+}
 
 NetworkThread& NetworkThread::shared() {
   // Never destroyed: connections may still be running while the process exits.
@@ -244,13 +258,16 @@ NetworkThread& NetworkThread::shared() {
   return *thread;
 }
 
-NetworkThread::NetworkThread() : state_(std::make_shared<State>()) {
-  curl_global_init(CURL_GLOBAL_DEFAULT);
-  state_->multi = curl_multi_init();
-  std::thread([state = state_] { state->run(); }).detach();
+NetworkThread::NetworkThread() : loop_(std::make_shared<TransferLoop>()) {
+  std::thread([loop = loop_] {
+    for (;;) {
+      loop->work();
+      loop->wait(1000);
+    }
+  }).detach();
 }
 
-uint64_t NetworkThread::start(TransferRequest request, std::shared_ptr<TransferClient> client) {
+uint64_t TransferLoop::start(TransferRequest request, std::shared_ptr<TransferClient> client) {
   uint64_t id;
   {
     std::lock_guard lock(state_->mutex);
@@ -258,24 +275,35 @@ uint64_t NetworkThread::start(TransferRequest request, std::shared_ptr<TransferC
     ++state_->active;
     state_->commands.push_back(StartCommand{id, std::move(request), std::move(client)});
   }
-  curl_multi_wakeup(state_->multi);
+  wakeUp();
   return id;
 }
 
-void NetworkThread::cancel(uint64_t id) {
+void TransferLoop::cancel(uint64_t id) {
   {
     std::lock_guard lock(state_->mutex);
     state_->commands.push_back(CancelCommand{id});
   }
-  curl_multi_wakeup(state_->multi);
+  wakeUp();
 }
 
-size_t NetworkThread::activeCount() const {
+size_t TransferLoop::activeCount() const {
   std::lock_guard lock(state_->mutex);
   return state_->active;
 }
 
-void NetworkThread::State::takeCommands() {
+void TransferLoop::work() {
+  state_->takeCommands();
+  int running = 0;
+  curl_multi_perform(state_->multi, &running);
+  state_->reportFinished();
+}
+
+void TransferLoop::wait(int milliseconds) { curl_multi_poll(state_->multi, nullptr, 0, milliseconds, nullptr); }
+
+void TransferLoop::wakeUp() { curl_multi_wakeup(state_->multi); }
+
+void TransferLoop::State::takeCommands() {
   std::deque<Command> taken;
   {
     std::lock_guard lock(mutex);
@@ -290,7 +318,7 @@ void NetworkThread::State::takeCommands() {
   }
 }
 
-void NetworkThread::State::end(uint64_t id) {
+void TransferLoop::State::end(uint64_t id) {
   auto it = transfers.find(id);
   if (it == transfers.end()) return;
   curl_multi_remove_handle(multi, it->second->easy);
@@ -299,7 +327,7 @@ void NetworkThread::State::end(uint64_t id) {
   --active;
 }
 
-void NetworkThread::State::begin(StartCommand command) {
+void TransferLoop::State::begin(StartCommand command) {
   auto t = std::make_unique<Transfer>();
   t->id = command.id;
   t->request = std::move(command.request);
@@ -406,41 +434,35 @@ void NetworkThread::State::begin(StartCommand command) {
   transfers.emplace(t->id, std::move(t));
 }
 
-void NetworkThread::State::run() {
-  for (;;) {
-    takeCommands();
-    int running = 0;
-    curl_multi_perform(multi, &running);
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
-      if (message->msg != CURLMSG_DONE) continue;
-      void* privateData = nullptr;
-      curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
-      const auto id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(privateData));
-      auto it = transfers.find(id);
-      if (it == transfers.end()) continue;
-      std::unique_ptr<Transfer> t = std::move(it->second);
-      transfers.erase(it);
-      const CURLcode result = message->data.result;
-      curl_multi_remove_handle(multi, t->easy);
-      {
-        std::lock_guard lock(mutex);
-        --active;
-      }
-      ErrorPtr error;
-      if (result != CURLE_OK) {
-        long osErrno = 0;
-        curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
-        std::string debug = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
-        error = makeURLError(errorCodeFor(*t, result, osErrno), t->request.url, debug);
-      } else if (!t->responseReported) {
-        error = makeURLError(kURLErrorBadServerResponse, t->request.url, "no HTTP reply");
-      }
-      auto client = t->client;
-      t.reset();
-      client->transferFinished(error);
+void TransferLoop::State::reportFinished() {
+  int queued = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+    if (message->msg != CURLMSG_DONE) continue;
+    void* privateData = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &privateData);
+    const auto id = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(privateData));
+    auto it = transfers.find(id);
+    if (it == transfers.end()) continue;
+    std::unique_ptr<Transfer> t = std::move(it->second);
+    transfers.erase(it);
+    const CURLcode result = message->data.result;
+    curl_multi_remove_handle(multi, t->easy);
+    {
+      std::lock_guard lock(mutex);
+      --active;
     }
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    ErrorPtr error;
+    if (result != CURLE_OK) {
+      long osErrno = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_OS_ERRNO, &osErrno);
+      std::string debug = t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(result);
+      error = makeURLError(errorCodeFor(*t, result, osErrno), t->request.url, debug);
+    } else if (!t->responseReported) {
+      error = makeURLError(kURLErrorBadServerResponse, t->request.url, "no HTTP reply");
+    }
+    auto client = t->client;
+    t.reset();
+    client->transferFinished(error);
   }
 }
 

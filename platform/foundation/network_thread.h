@@ -1,4 +1,6 @@
-// The one thread that moves the bytes of every URL connection, over a libcurl multi handle.
+// The loops that move the bytes of URL connections over libcurl multi handles: one on the network
+// thread for every asynchronous load, and one on each thread that loads synchronously, which
+// drives its own transfer rather than wait for another thread to do it.
 // Internal to URL loading: callers use ns::URLConnection.
 #pragma once
 
@@ -11,7 +13,7 @@
 
 namespace ns::detail {
 
-// One HTTP exchange as the network thread performs it: no redirects followed, no cookies, no
+// One HTTP exchange as a transfer loop performs it: no redirects followed, no cookies, no
 // credentials unless given, TLS peers verified, no proxy.
 struct TransferRequest {
   std::string url;  // without user information or fragment
@@ -25,7 +27,7 @@ struct TransferRequest {
   std::optional<std::pair<std::string, std::string>> basicCredentials;
 };
 
-// Receives the events of one transfer, on the network thread, in order: at most one response
+// Receives the events of one transfer, on the thread driving its loop, in order: at most one response
 // (the final one, after any interim 1xx), data, sent-data progress, then exactly one finish,
 // unless the transfer is cancelled first.
 class TransferClient {
@@ -41,25 +43,48 @@ class TransferClient {
 // See URLConnection::setTrustAnchorCertificates.
 void setTrustAnchorCertificates(std::string pem);
 
+// A libcurl multi handle, the transfers on it and the connections it keeps for reuse. Any thread
+// may start and cancel; one thread at a time drives it with work() and wait().
+class TransferLoop {
+ public:
+  TransferLoop();
+  ~TransferLoop();
+  TransferLoop(const TransferLoop&) = delete;
+  TransferLoop& operator=(const TransferLoop&) = delete;
+
+  // Queues the transfer; the client is held until it finishes or is cancelled. Returns its id.
+  uint64_t start(TransferRequest request, std::shared_ptr<TransferClient> client);
+  // Stops the transfer; its client hears nothing more once the driving thread has taken the
+  // command (a callback already running completes). Unknown ids are ignored.
+  void cancel(uint64_t id);
+  // Transfers running or queued (for tests).
+  size_t activeCount() const;
+
+  // On the driving thread: takes the queued commands, moves what bytes are ready and reports
+  // finished transfers, without waiting.
+  void work();
+  // On the driving thread: sleeps until a socket is ready, wakeUp() is called, or milliseconds pass.
+  void wait(int milliseconds);
+  // From any thread: ends the driving thread's wait.
+  void wakeUp();
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+// The thread that drives the loop of every asynchronous load.
 class NetworkThread {
  public:
   // Made, with its thread, on first use; lives for the whole process.
   static NetworkThread& shared();
 
-  // Queues the transfer; the client is held until it finishes or is cancelled. Returns its id.
-  uint64_t start(TransferRequest request, std::shared_ptr<TransferClient> client);
-  // Stops the transfer; its client hears nothing more once the network thread has taken the
-  // command (a callback already running completes). Unknown ids are ignored.
-  void cancel(uint64_t id);
-
-  // Transfers running or queued (for tests).
-  size_t activeCount() const;
-
-  struct State;
+  const std::shared_ptr<TransferLoop>& loop() const { return loop_; }
 
  private:
   NetworkThread();
-  std::shared_ptr<State> state_;
+  std::shared_ptr<TransferLoop> loop_;
 };
 
 }  // namespace ns::detail

@@ -222,8 +222,8 @@ void URLConnection::startTransferLocked(std::unique_lock<std::mutex>& lock) {
   bufferedBody_.clear();
   sentSoFar_ = 0;
   phase_ = Phase::Loading;
-  transfer_ = detail::NetworkThread::shared().start(std::move(transfer),
-                                                    std::make_shared<Client>(shared_from_this(), generation_));
+  if (!loop_) loop_ = detail::NetworkThread::shared().loop();
+  transfer_ = loop_->start(std::move(transfer), std::make_shared<Client>(shared_from_this(), generation_));
   lastActivity_ = Clock::nowSeconds();
   armTimeoutLocked(effectiveTimeout(r));
 }
@@ -437,7 +437,7 @@ void URLConnection::failLocked(std::unique_lock<std::mutex>&, ErrorPtr error) {
 
 void URLConnection::endLocked() {
   phase_ = Phase::Ended;
-  if (transfer_) detail::NetworkThread::shared().cancel(transfer_);
+  if (transfer_) loop_->cancel(transfer_);
   transfer_ = 0;
   ++generation_;
   if (timeoutTimer_) timeoutTimer_->invalidate();
@@ -494,7 +494,8 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
     std::optional<HTTPURLResponse> response;
     Data body;
     ErrorPtr error;
-    dispatch::Semaphore done;
+    std::shared_ptr<detail::TransferLoop> loop;
+    std::atomic<bool> finished{false};
     void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse& r) override {
       response = r;
       body.clear();
@@ -502,19 +503,35 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
     void connectionDidReceiveData(URLConnection&, const Data& data) override {
       body.insert(body.end(), data.begin(), data.end());
     }
-    void connectionDidFinishLoading(URLConnection&) override { done.signal(); }
+    void connectionDidFinishLoading(URLConnection&) override { finish(); }
     void connectionDidFailWithError(URLConnection&, const ErrorPtr& e) override {
       error = e;
-      done.signal();
+      finish();
+    }
+    // May run on the time-out's thread, so the caller's wait is ended for it.
+    void finish() {
+      finished.store(true, std::memory_order_release);
+      loop->wakeUp();
     }
   };
+  // Each thread that loads synchronously drives a loop of its own, kept for its later loads so
+  // that their connections are reused. The transfer runs on the caller: no other thread is woken
+  // to start it, nor waited for to hear its end.
+  thread_local const auto threadLoop = std::make_shared<detail::TransferLoop>();
   auto collector = std::make_shared<Collector>();
+  collector->loop = threadLoop;
   auto connection = create(request, collector, false);
-  // The collector neither blocks nor calls out, so it may run on the network thread: the caller
-  // then waits for one wake-up, not for a delegate queue's thread in between.
+  // The collector neither blocks nor calls out, so it may run on whichever thread reports.
   connection->deliverInline_ = true;
+  connection->loop_ = threadLoop;
   connection->start();
-  collector->done.wait();
+  for (;;) {
+    threadLoop->work();
+    if (collector->finished.load(std::memory_order_acquire)) break;
+    threadLoop->wait(1000);
+  }
+  // A load ended from another thread (by its time-out) leaves its transfer's cancel queued.
+  if (threadLoop->activeCount()) threadLoop->work();
   if (response) *response = collector->response;
   if (error) *error = collector->error;
   if (collector->error) return std::nullopt;

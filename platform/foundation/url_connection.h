@@ -19,6 +19,10 @@
 
 namespace ns {
 
+namespace detail {
+class TransferLoop;
+}
+
 class URLConnection;
 
 // What a connection tells about its load. Every method has a default, so a delegate implements
@@ -125,7 +129,7 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
   // What is done with the reply of the transfer under way.
   enum class ReplyUse { Stream, Redirect, Challenge };
 
-  // Called on the network thread.
+  // Called on the thread driving the transfer's loop.
   void transferResponse(uint64_t generation, int status, HTTPHeaderFields headers);
   void transferData(uint64_t generation, const uint8_t* bytes, size_t length);
   void transferSent(uint64_t generation, int64_t total, int64_t expected);
@@ -164,7 +168,9 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
   std::atomic<bool> cancelled_{false};
   std::shared_ptr<URLConnection> selfWhileLoading_;
 
-  uint64_t transfer_ = 0;    // id on the network thread, 0 when none runs
+  // The loop that runs the transfers: the network thread's unless chosen before start.
+  std::shared_ptr<detail::TransferLoop> loop_;
+  uint64_t transfer_ = 0;    // id on loop_, 0 when none runs
   uint64_t generation_ = 0;  // which transfer's events are current; older ones are ignored
   bool sentCredential_ = false;
   int64_t sentSoFar_ = 0;
@@ -190,9 +196,9 @@ class URLConnection : public URLAuthenticationChallengeSender, public std::enabl
   };
   std::deque<Event> events_;
   bool draining_ = false;
-  // Events run on whichever thread posts them (the network thread, mostly), after it releases the
-  // lock, instead of being handed to a queue: for the synchronous load, whose delegate only
-  // collects and signals, so the reply reaches the waiting caller in one thread hand-off.
+  // Events run on whichever thread posts them (the caller driving its own loop, mostly), after it
+  // releases the lock, instead of being handed to a queue: for the synchronous load, whose
+  // delegate only collects and signals, so the reply needs no thread hand-off at all.
   bool deliverInline_ = false;
   bool inlineDrainDue_ = false;  // posted inline and not yet claimed by a thread to drain them
 };

@@ -498,4 +498,50 @@ TEST_F(URLConnectionTest, SynchronousLoadsReturnTheBodyOrTheError) {
   EXPECT_EQ(error->code(), ns::kURLErrorNetworkConnectionLost);
 }
 
+// Each caller drives its own transfers: loads on several threads at once, redirects included, get
+// their own bodies, and a load held by the server still ends when its time-out fires elsewhere.
+TEST_F(URLConnectionTest, SynchronousLoadsOnSeveralThreadsEachEndWithTheirOwnReply) {
+  server_.handle("GET", "*", [](const qmtest::LoopbackRequest& r) {
+    if (r.path.rfind("/moved/", 0) == 0) {
+      LoopbackReply moved = LoopbackReply::text("", 302);
+      moved.headers.emplace_back("Location", "/body/" + r.path.substr(7));
+      return moved;
+    }
+    return LoopbackReply::text("reply " + r.path);
+  });
+  server_.reply("GET", "/slow", LoopbackReply::held());
+
+  URLRequest slow = request("/slow");
+  slow.setTimeoutInterval(5);
+  ns::ErrorPtr slowError;
+  std::optional<ns::Data> slowBody = ns::Data{};
+  std::thread waiting([&] { slowBody = URLConnection::sendSynchronousRequest(slow, nullptr, &slowError); });
+
+  constexpr int kThreads = 4;
+  std::vector<std::string> bodies(kThreads);
+  std::vector<std::thread> loaders;
+  for (int i = 0; i < kThreads; ++i) {
+    loaders.emplace_back([&, i] {
+      for (int round = 0; round < 3; ++round) {
+        ns::ErrorPtr error;
+        auto body = URLConnection::sendSynchronousRequest(request("/moved/" + std::to_string(i)), nullptr, &error);
+        bodies[i] += body ? ns::stringFromData(*body) + ";" : "error;";
+      }
+    });
+  }
+  for (auto& loader : loaders) loader.join();
+  for (int i = 0; i < kThreads; ++i) {
+    const std::string one = "reply /body/" + std::to_string(i) + ";";
+    EXPECT_EQ(bodies[i], one + one + one);
+  }
+
+  ASSERT_TRUE(server_.waitForHeld(1));
+  clock_->advance(5);
+  waiting.join();
+  EXPECT_FALSE(slowBody);
+  ASSERT_TRUE(slowError);
+  EXPECT_EQ(slowError->code(), ns::kURLErrorTimedOut);
+  server_.releaseHeld();
+}
+
 }  // namespace
