@@ -347,6 +347,10 @@ void TransferLoop::State::begin(StartCommand command) {
   curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
   curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+  // A transfer cancelled while its host name is still being looked up would otherwise wait for
+  // the lookup to end (seconds, with a slow name server), stalling every other transfer of the
+  // loop; this leaves the lookup thread to finish and clean up on its own.
+  curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(e, CURLOPT_PROXY, "");
   curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -42,6 +42,15 @@ double effectiveTimeout(const URLRequest& request) {
   return t > 0 ? t : URLRequest::kDefaultTimeoutInterval;
 }
 
+// Names under "invalid" are reserved never to exist: they fail at once, without asking a name
+// server (which may take seconds to say so, or never answer).
+bool isReservedInvalidName(std::string host) {
+  if (!host.empty() && host.back() == '.') host.pop_back();
+  constexpr std::string_view kSuffix = ".invalid";
+  return equalsIgnoringCase(host, "invalid") ||
+         (host.size() > kSuffix.size() && equalsIgnoringCase(std::string_view(host).substr(host.size() - kSuffix.size()), kSuffix));
+}
+
 bool isRedirectStatus(int status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -178,7 +187,7 @@ void URLConnection::start() {
   InlineDelivery delivery(*this);
   std::unique_lock lock(mutex_);
   if (phase_ != Phase::Idle || cancelled_) return;
-  if (!delegateQueue_ && !runLoopChosen_) runLoop_ = RunLoop::current().shared_from_this();
+  if (!delegateQueue_ && !runLoopChosen_ && !deliverInline_) runLoop_ = RunLoop::current().shared_from_this();
   phase_ = Phase::Loading;
   selfWhileLoading_ = self;
   startTransferLocked(lock);
@@ -197,6 +206,10 @@ void URLConnection::startTransferLocked(std::unique_lock<std::mutex>& lock) {
   if (!canHandleRequest(r)) {
     const bool http = isHTTPScheme(r.url());
     failLocked(lock, makeURLError(http ? kURLErrorBadURL : kURLErrorUnsupportedURL, r.url().absoluteString()));
+    return;
+  }
+  if (isReservedInvalidName(*r.url().host())) {
+    failLocked(lock, makeURLError(kURLErrorCannotFindHost, r.url().absoluteString(), "a reserved name that never exists"));
     return;
   }
   if (r.HTTPBodyStream()) {

@@ -8,6 +8,7 @@
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/http_cookie.h"
 #include "platform/foundation/url_connection.h"
+#include "tests/foundation/held_lookup.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/main_loop.h"
 
@@ -361,6 +362,9 @@ TEST_F(URLConnectionTest, FailedLoadsCarryThePlatformCodes) {
       {"ftp://127.0.0.1/file", ns::kURLErrorUnsupportedURL},
       {"http:///nohost", ns::kURLErrorBadURL},
       {"relative/only", ns::kURLErrorUnsupportedURL},
+      // Reserved never to exist: no name server is asked.
+      {"http://api.pemo.invalid/x", ns::kURLErrorCannotFindHost},
+      {"https://Host.INVALID./", ns::kURLErrorCannotFindHost},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
@@ -410,6 +414,20 @@ TEST_F(URLConnectionTest, CancelDeliversNothingMore) {
   EXPECT_EQ(stopping->events, (std::vector<std::string>{"response 200"}));
   EXPECT_TRUE(stopping->body.empty());
   held->cancel();  // a second cancel is harmless
+}
+
+// A load cancelled while its host name is being looked up leaves the lookup to end on its own:
+// other loads go on meanwhile.
+TEST_F(URLConnectionTest, ACancelDuringANameLookupHoldsUpNoOtherLoad) {
+  qmtest::HeldLookups lookups;
+  server_.reply("GET", "/quick", LoopbackReply::text("ok"));
+  auto looking = std::make_shared<Recorder>();
+  auto lookup = URLConnection::connectionWithRequest(
+      URLRequest(*URL::URLWithString(std::string("http://server") + qmtest::kHeldLookupSuffix + "/")), looking);
+  ASSERT_TRUE(lookups.waitForLookups(1));
+  lookup->cancel();
+  EXPECT_EQ(load(request("/quick"))->body, "ok");
+  EXPECT_TRUE(looking->events.empty());
 }
 
 TEST_F(URLConnectionTest, CallbacksArriveOnTheStartingThreadsRunLoop) {

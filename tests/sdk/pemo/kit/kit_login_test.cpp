@@ -355,7 +355,7 @@ TEST_F(KitLoginTest, AStoredTokenIsCheckedBeforeTheScriptLogsIn) {
 
   server_.reply("GET", "/user/user_login_statis", qmtest::LoopbackReply::text("_Callback({\"ret\":0});"));
   EXPECT_TRUE(facade_->authorize({"get_user_info"}));
-  ASSERT_TRUE(pumpUntil([&] { return session_->logins == 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return session_->logins == 1; })) << "requests " << server_.requestCount() << " logins " << session_->logins;
   EXPECT_EQ(facade_->loginViewKit(), nullptr) << "no window";
   EXPECT_EQ(run("String(rezidar.zauth.permissions)"), "undefined");
   const auto request = server_.requests().at(0);
