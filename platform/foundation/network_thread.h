@@ -1,6 +1,6 @@
-// The loops that move the bytes of URL connections over libcurl multi handles: one on the network
-// thread for every asynchronous load, and one on each thread that loads synchronously, which
-// drives its own transfer rather than wait for another thread to do it.
+// The loops that move the bytes of URL connections over libcurl multi handles: the network
+// thread's for every asynchronous load, and those that synchronous loads drive on their callers'
+// threads rather than wait for another thread to do it.
 // Internal to URL loading: callers use ns::URLConnection.
 #pragma once
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/url_connection.h"
 
+#include <vector>
+
 #include "platform/foundation/clock.h"
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/network_thread.h"
@@ -47,8 +49,9 @@ double effectiveTimeout(const URLRequest& request) {
 bool isReservedInvalidName(std::string host) {
   if (!host.empty() && host.back() == '.') host.pop_back();
   constexpr std::string_view kSuffix = ".invalid";
-  return equalsIgnoringCase(host, "invalid") ||
-         (host.size() > kSuffix.size() && equalsIgnoringCase(std::string_view(host).substr(host.size() - kSuffix.size()), kSuffix));
+  if (equalsIgnoringCase(host, "invalid")) return true;
+  return host.size() > kSuffix.size() &&
+         equalsIgnoringCase(std::string_view(host).substr(host.size() - kSuffix.size()), kSuffix);
 }
 
 bool isRedirectStatus(int status) {
@@ -79,6 +82,39 @@ std::optional<std::string> basicRealm(std::string_view value) {
     return realm;
   }
   return std::nullopt;
+}
+
+// Loops of synchronous loads not in use, with the connections they keep open: the next load, on
+// whatever thread, takes the one used last. A few are kept, as many as loads have run at once.
+constexpr size_t kMaximumIdleLoops = 8;
+
+struct IdleLoops {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<detail::TransferLoop>> loops;
+};
+
+IdleLoops& idleLoops() {
+  static auto* idle = new IdleLoops;  // never destroyed: loads may run while the process exits
+  return *idle;
+}
+
+std::shared_ptr<detail::TransferLoop> takeIdleLoop() {
+  {
+    std::lock_guard lock(idleLoops().mutex);
+    auto& loops = idleLoops().loops;
+    if (!loops.empty()) {
+      auto loop = std::move(loops.back());
+      loops.pop_back();
+      return loop;
+    }
+  }
+  return std::make_shared<detail::TransferLoop>();
+}
+
+void returnIdleLoop(std::shared_ptr<detail::TransferLoop> loop) {
+  std::lock_guard lock(idleLoops().mutex);
+  auto& loops = idleLoops().loops;
+  if (loops.size() < kMaximumIdleLoops) loops.push_back(std::move(loop));
 }
 
 }  // namespace
@@ -209,7 +245,8 @@ void URLConnection::startTransferLocked(std::unique_lock<std::mutex>& lock) {
     return;
   }
   if (isReservedInvalidName(*r.url().host())) {
-    failLocked(lock, makeURLError(kURLErrorCannotFindHost, r.url().absoluteString(), "a reserved name that never exists"));
+    failLocked(lock,
+               makeURLError(kURLErrorCannotFindHost, r.url().absoluteString(), "a reserved name that never exists"));
     return;
   }
   if (r.HTTPBodyStream()) {
@@ -527,24 +564,24 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
       loop->wakeUp();
     }
   };
-  // Each thread that loads synchronously drives a loop of its own, kept for its later loads so
-  // that their connections are reused. The transfer runs on the caller: no other thread is woken
-  // to start it, nor waited for to hear its end.
-  thread_local const auto threadLoop = std::make_shared<detail::TransferLoop>();
+  // The caller drives the transfer itself: no other thread is woken to start it, nor waited for
+  // to hear its end.
+  const std::shared_ptr<detail::TransferLoop> loop = takeIdleLoop();
   auto collector = std::make_shared<Collector>();
-  collector->loop = threadLoop;
+  collector->loop = loop;
   auto connection = create(request, collector, false);
   // The collector neither blocks nor calls out, so it may run on whichever thread reports.
   connection->deliverInline_ = true;
-  connection->loop_ = threadLoop;
+  connection->loop_ = loop;
   connection->start();
   for (;;) {
-    threadLoop->work();
+    loop->work();
     if (collector->finished.load(std::memory_order_acquire)) break;
-    threadLoop->wait(1000);
+    loop->wait(1000);
   }
   // A load ended from another thread (by its time-out) leaves its transfer's cancel queued.
-  if (threadLoop->activeCount()) threadLoop->work();
+  if (loop->activeCount()) loop->work();
+  returnIdleLoop(loop);
   if (response) *response = collector->response;
   if (error) *error = collector->error;
   if (collector->error) return std::nullopt;

@@ -346,18 +346,13 @@ TEST_F(BasicChallengeTest, CredentialsInTheURLAreOnlyProposed) {
 }
 
 TEST_F(URLConnectionTest, FailedLoadsCarryThePlatformCodes) {
-  int closedPort;
-  {
-    LoopbackServer gone;
-    closedPort = gone.port();
-  }
   server_.reply("GET", "/close", LoopbackReply::closed());
   struct Case {
     std::string url;
     int code;
   };
   const Case cases[] = {
-      {"http://127.0.0.1:" + std::to_string(closedPort) + "/", ns::kURLErrorCannotConnectToHost},
+      {"http://127.0.0.1:" + std::to_string(qmtest::refusedPort()) + "/", ns::kURLErrorCannotConnectToHost},
       {server_.url("/close"), ns::kURLErrorNetworkConnectionLost},
       {"ftp://127.0.0.1/file", ns::kURLErrorUnsupportedURL},
       {"http:///nohost", ns::kURLErrorBadURL},

@@ -298,11 +298,7 @@ TEST_F(ServiceTest, UnusableRepliesReachTheHandlersAsFailures) {
 }
 
 TEST_F(ServiceTest, AClosedPortGivesMinusOneWithTheError) {
-  std::string closedURL;
-  {
-    qmtest::LoopbackServer gone;
-    closedURL = gone.baseURL();
-  }
+  const std::string closedURL = "http://127.0.0.1:" + std::to_string(qmtest::refusedPort());
   QMServerHosts hosts = QMServerHosts::current();
   hosts.mrpEndpoint = closedURL;
   QMServerHosts::set(hosts);

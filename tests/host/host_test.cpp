@@ -7,10 +7,7 @@
 #include "host/quillmere_host.h"
 #include "src/app/app_delegate.h"
 #include "platform/foundation/paths.h"
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "tests/support/loopback_server.h"
 
 namespace quillmere {
 namespace {
@@ -58,18 +55,6 @@ class HostRunTest : public ::testing::Test {
   }
   bool exists(const std::string& name) const { return fs::exists(fs::path(out_) / name); }
 
-  // A loopback port that nothing listens on.
-  static int closedPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
-  }
 
   std::string home_;
   std::string out_;
@@ -103,7 +88,7 @@ TEST_F(HostRunTest, TheDemonstrationRunsThroughTheWelcomeScreenAndTheSideMenu) {
 
 TEST_F(HostRunTest, AnOperatorThatCannotBeReachedShowsTheToastAndTheRunGoesOn) {
   HostOptions o = options();
-  const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort());
+  const std::string closed = "http://127.0.0.1:" + std::to_string(qmtest::refusedPort());
   o.mrpEndpoint = closed;
   o.formAPIBase = closed;
   Run result = run(

@@ -1,9 +1,5 @@
 #include "tests/support/fake_analytics_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include "platform/foundation/url.h"
@@ -17,18 +13,7 @@ FakeAnalyticsServer::FakeAnalyticsServer() {
 }
 
 std::string FakeAnalyticsServer::refusedBaseURL() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  int port = 0;
-  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
-    port = ntohs(address.sin_port);
-  }
-  if (fd >= 0) close(fd);
-  return "http://127.0.0.1:" + std::to_string(port);
+  return "http://127.0.0.1:" + std::to_string(qmtest::refusedPort());
 }
 
 std::vector<FakeAnalyticsServer::Received> FakeAnalyticsServer::received(const std::string& path) const {

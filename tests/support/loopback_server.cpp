@@ -17,6 +17,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "tests/support/test_certificates.h"
 
 namespace qmtest {
@@ -245,6 +247,24 @@ void LoopbackServer::stop() {
   }
   for (const auto& [local, remote] : connections) shutDownConnection(local, remote);
   if (state_->thread.joinable()) state_->thread.join();
+}
+
+int refusedPort() {
+  static const int port = [] {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback port could be reserved";
+      if (fd >= 0) close(fd);
+      return 0;
+    }
+    return static_cast<int>(ntohs(address.sin_port));  // the socket stays open until the process ends
+  }();
+  return port;
 }
 
 int LoopbackServer::port() const { return state_->port; }

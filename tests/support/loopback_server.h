@@ -60,6 +60,11 @@ struct LoopbackReply {
   }
 };
 
+// A port on 127.0.0.1 where connections are refused, the same for the whole process: it stays
+// bound and is never listened on, so no server (of this test or of another running beside it)
+// can take it, as one closed after use could be.
+int refusedPort();
+
 // A server listening on 127.0.0.1 at a port the system chose, from construction to stop() or
 // destruction.
 //
