@@ -15,5 +15,7 @@ cmake --build "$build" -j "${QM_JOBS:-$(nproc)}" --target quillmere
 
 mkdir -p out
 rm -f out/*.png out/*.txt out/index.html
+# The script starts from a first launch: what an earlier run stored would change what it sees.
+rm -rf out/home
 "$build/host/quillmere" --home out/home --out out --script "${1:-scripts/demo.steps}"
 echo "Pictures: $PWD/out/*.png; open $PWD/out/index.html"
