@@ -50,10 +50,10 @@ TEST(HomePageSMSTest, TheTextIsCutToLeaveRoomForABlankAndTheLink) {
     EXPECT_EQ(QMHomePageViewController::smsBody(c.content, c.secretID, c.sourceType), c.body);
   }
   // A 40-unit link leaves 29 units of a 100-unit text.
-  hosts.shareSiteBase = "http://share.qq.invalid";  // 23 units; "/secret/" 8; "1234.html" 9
+  hosts.shareSiteBase = "http://share.zx.invalid";  // 23 units; "/secret/" 8; "1234.html" 9
   QMServerHosts::set(hosts);
   std::string body = QMHomePageViewController::smsBody(std::string(100, 'z'), 1234, 0);
-  EXPECT_EQ(body, std::string(29, 'z') + " http://share.qq.invalid/secret/1234.html");
+  EXPECT_EQ(body, std::string(29, 'z') + " http://share.zx.invalid/secret/1234.html");
   // A link longer than the whole message leaves no text.
   hosts.shareSiteBase = "http://" + std::string(70, 'h') + ".invalid";
   QMServerHosts::set(hosts);

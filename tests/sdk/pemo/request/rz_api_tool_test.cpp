@@ -123,7 +123,7 @@ TEST_F(RzApiToolDevice, RegisteredSchemesAndTheWindowCustomisation) {
   EXPECT_FALSE(RzApiTool::isRegistSchemeInfoPlistFile(std::nullopt));
 
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", "rezidar100"}})), "YES");
-  EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", "tencent"}})), "NO");
+  EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", "otherapp"}})), "NO");
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", 5}})), "NO");
   EXPECT_EQ(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"appSchema", ns::Value::null()}})), "NO");
   EXPECT_FALSE(RzApiTool::jsIsRegistSchemeInfoPlistFile(ns::Value(ns::Dictionary{{"scheme", "rezidar100"}})));

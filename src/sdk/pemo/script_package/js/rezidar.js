@@ -84,7 +84,7 @@ rezidar.redov.sendBlog = function (callback) {
   return rezidar.api.request('/blog/add_one_blog', callback, 'httpJsResponseCallbackType2', true);
 };
 rezidar.redov.sendTalkPost = function (callback) {
-  return rezidar.api.request('/shuoshuo/add_topic', callback, 'httpJsResponseCallbackType2', true);
+  return rezidar.api.request('/talk/add_topic', callback, 'httpJsResponseCallbackType2', true);
 };
 rezidar.sayo.checkFans = function (callback) {
   return rezidar.api.request('/user/check_page_fans', callback, 'httpJsResponseCallbackType2', true);
