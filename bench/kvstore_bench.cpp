@@ -10,11 +10,14 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/paths.h"
 #include "src/storage/grv_kvdb.h"
+#include "src/storage/level_db.h"
 #include "src/storage/qm_database_operator.h"
+#include "src/util/grv_string.h"
 
 namespace {
 
@@ -70,15 +73,20 @@ void BM_ObjectForKey(benchmark::State& state) {
 }
 BENCHMARK(BM_ObjectForKey)->Arg(0)->Arg(1);
 
+// The engine alone in the current home, or nullptr when it does not open.
+std::unique_ptr<leveldb::DB> openRawStore() {
+  leveldb::Options options;
+  options.create_if_missing = true;
+  leveldb::DB* raw = nullptr;
+  if (!leveldb::DB::Open(options, ns::paths::caches() + "/raw.ldb", &raw).ok()) return nullptr;
+  return std::unique_ptr<leveldb::DB>(raw);
+}
+
+leveldb::Slice slice(const ns::Data& data) { return leveldb::Slice(reinterpret_cast<const char*>(data.data()), data.size()); }
+
 // The engine alone, with the archived bytes made once.
 struct RawStore {
-  std::unique_ptr<leveldb::DB> db;
-  RawStore() {
-    leveldb::Options options;
-    options.create_if_missing = true;
-    leveldb::DB* raw = nullptr;
-    if (leveldb::DB::Open(options, ns::paths::caches() + "/raw.ldb", &raw).ok()) db.reset(raw);
-  }
+  std::unique_ptr<leveldb::DB> db = openRawStore();
 };
 RawStore& rawStore() {
   home();
@@ -90,8 +98,7 @@ void BM_RawPut(benchmark::State& state) {
   auto& store = rawStore();
   if (!store.db) return state.SkipWithError("raw store did not open");
   const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(valueOfSize(state.range(0)));
-  const leveldb::Slice value(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (auto _ : state) benchmark::DoNotOptimize(store.db->Put(leveldb::WriteOptions(), "kHomePageCache", value));
+  for (auto _ : state) benchmark::DoNotOptimize(store.db->Put(leveldb::WriteOptions(), "kHomePageCache", slice(bytes)));
   state.SetLabel(labelOf(state.range(0)));
 }
 BENCHMARK(BM_RawPut)->Arg(0)->Arg(1);
@@ -100,8 +107,7 @@ void BM_RawGet(benchmark::State& state) {
   auto& store = rawStore();
   if (!store.db) return state.SkipWithError("raw store did not open");
   const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(valueOfSize(state.range(0)));
-  (void)store.db->Put(leveldb::WriteOptions(), "kHomePageCache",
-                      leveldb::Slice(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  (void)store.db->Put(leveldb::WriteOptions(), "kHomePageCache", slice(bytes));
   std::string out;
   for (auto _ : state) benchmark::DoNotOptimize(store.db->Get(leveldb::ReadOptions(), "kHomePageCache", &out));
   state.SetLabel(labelOf(state.range(0)));
@@ -123,14 +129,10 @@ BENCHMARK(BM_ObjectForKeyAfterWrites)->Arg(1)->Arg(1000)->Arg(100000);
 
 void BM_RawGetAndUnarchiveAfterWrites(benchmark::State& state) {
   ns::paths::ScopedTemporaryHome own;
-  leveldb::Options options;
-  options.create_if_missing = true;
-  leveldb::DB* raw = nullptr;
-  if (!leveldb::DB::Open(options, ns::paths::caches() + "/raw.ldb", &raw).ok()) return state.SkipWithError("no store");
-  std::unique_ptr<leveldb::DB> db(raw);
+  auto db = openRawStore();
+  if (!db) return state.SkipWithError("no store");
   const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(valueOfSize(1));
-  const leveldb::Slice slice(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (int64_t i = 0; i < state.range(0); ++i) (void)db->Put(leveldb::WriteOptions(), "kUnreadCount", slice);
+  for (int64_t i = 0; i < state.range(0); ++i) (void)db->Put(leveldb::WriteOptions(), "kUnreadCount", slice(bytes));
   std::string out;
   for (auto _ : state) {
     (void)db->Get(leveldb::ReadOptions(), "kUnreadCount", &out);
@@ -139,6 +141,72 @@ void BM_RawGetAndUnarchiveAfterWrites(benchmark::State& state) {
 }
 BENCHMARK(BM_RawGetAndUnarchiveAfterWrites)->Arg(1)->Arg(1000)->Arg(100000);
 
+
+// Reads as the store fills: n expiring entries stored (as the response cache gathers them), reads
+// over all of them in turn with the one-in-twenty sweep, beside leveldb's Get of the same records
+// plus the unarchiving of the value. The first sweep reads every expiry record into the index;
+// it runs before the timing (BM_FirstSweep measures it).
+std::string keyOf(int64_t i) { return "https://api.invalid/secret/list?page=" + std::to_string(i); }
+
+void BM_ObjectWithCacheAmongKeys(benchmark::State& state) {
+  ns::paths::ScopedTemporaryHome own;
+  auto db = GRVKVDB::customDatabase("networkCache");
+  const ns::Value value = valueOfSize(1);
+  const int64_t count = state.range(0);
+  for (int64_t i = 0; i < count; ++i) db->setObject(value, keyOf(i), 86400.0);
+  db->removeGarbage();
+  std::vector<std::string> keys;
+  for (int64_t i = 0; i < count; ++i) keys.push_back(keyOf(i));
+  size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(db->objectWithCacheForKey(keys[next]));
+    if (++next == keys.size()) next = 0;
+  }
+  GRVKVDB::reset();
+}
+BENCHMARK(BM_ObjectWithCacheAmongKeys)->Arg(10)->Arg(1000)->Arg(10000);
+
+void BM_RawGetAndUnarchiveAmongKeys(benchmark::State& state) {
+  ns::paths::ScopedTemporaryHome own;
+  auto db = openRawStore();
+  if (!db) return state.SkipWithError("no store");
+  const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(valueOfSize(1));
+  const ns::Data expiry = *ns::KeyedArchiver::archivedDataWithRootObject(ns::Value(ns::Date{2e9}));
+  const int64_t count = state.range(0);
+  std::vector<std::string> keys;
+  for (int64_t i = 0; i < count; ++i) {
+    keys.push_back(GRVString::stringByMD5Hash(keyOf(i)));
+    (void)db->Put(leveldb::WriteOptions(), keys.back(), slice(bytes));
+    (void)db->Put(leveldb::WriteOptions(), std::string(LevelDB::kCachePrefix) + keys.back(), slice(expiry));
+  }
+  std::string out;
+  size_t next = 0;
+  for (auto _ : state) {
+    (void)db->Get(leveldb::ReadOptions(), keys[next], &out);
+    benchmark::DoNotOptimize(ns::KeyedUnarchiver::unarchiveObjectWithData(ns::dataFromString(out)));
+    if (++next == keys.size()) next = 0;
+  }
+}
+BENCHMARK(BM_RawGetAndUnarchiveAmongKeys)->Arg(10)->Arg(1000)->Arg(10000);
+
+// The one scan a store pays for its index: the first sweep after opening, with n entries stored.
+void BM_FirstSweep(benchmark::State& state) {
+  ns::paths::ScopedTemporaryHome own;
+  const std::string name = "networkCache";
+  {
+    auto db = GRVKVDB::customDatabase(name);
+    for (int64_t i = 0; i < state.range(0); ++i) db->setObject(valueOfSize(1), keyOf(i), 86400.0);
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    GRVKVDB::reset();
+    auto db = GRVKVDB::customDatabase(name);
+    state.ResumeTiming();
+    db->removeGarbage();
+  }
+  GRVKVDB::reset();
+}
+BENCHMARK(BM_FirstSweep)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

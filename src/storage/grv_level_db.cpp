@@ -1,5 +1,6 @@
 // Expiring entries over the object store: every value travels with an expiry record, reads hide
-// what has expired, and a sweep on about one read in twenty deletes the expired pairs.
+// what has expired, and a sweep on about one read in twenty deletes the expired pairs, found
+// through the store's expiry index rather than by reading every record.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -69,19 +70,24 @@ void LevelDB::setObject(const ns::Value& object, std::string_view key, double ca
   leveldb::WriteBatch batch;
   batch.Put(hashed, ldbSlice(*value));
   batch.Put(expiryKey, ldbSlice(*expiry));
-  leveldb::WriteOptions options;
-  options.sync = safe_;
-  const leveldb::Status status = handle->db->Write(options, &batch);
-  if (!status.ok()) ns::logf("Problem storing key/value pair in database: %s", status.ToString().c_str());
+  commit(*handle, batch, "Problem storing key/value pair in database");
 }
 
 ns::Value LevelDB::objectWithCacheForKey(std::string_view key) {
   if (ns::Random::arc4random() % 100 <= 4) removeGarbage();
   const std::string hashed = GRVString::stringByMD5Hash(key);
-  const std::string expiryKey = expiryKeyFor(hashed);
-  const auto expiry = read(expiryKey, nullptr);
-  if (!expiry || !isLive(expiryDate(expiryKey, *expiry))) return nullptr;
+  if (!isLive(currentExpiry(expiryKeyFor(hashed)))) return nullptr;
   return objectForKey(hashed);
+}
+
+std::optional<ns::Date> LevelDB::currentExpiry(const std::string& expiryKey) {
+  {
+    std::lock_guard lock(indexMutex_);
+    if (index_.built()) return index_.dateOf(expiryKey);
+  }
+  const auto bytes = read(expiryKey, nullptr);
+  if (!bytes) return std::nullopt;
+  return expiryDate(expiryKey, *bytes);
 }
 
 std::optional<ns::Date> LevelDB::expiryDate(std::string_view expiryKey, std::string_view bytes) const {
@@ -90,9 +96,7 @@ std::optional<ns::Date> LevelDB::expiryDate(std::string_view expiryKey, std::str
     auto it = expiries_.find(expiryKey);
     if (it != expiries_.end() && it->second.bytes == bytes) return it->second.date;
   }
-  const ns::Value decoded = decode(expiryKey, bytes);
-  std::optional<ns::Date> date;
-  if (const ns::Date* d = decoded.asDate()) date = *d;
+  const std::optional<ns::Date> date = decodeExpiryDate(expiryKey, bytes);
   std::lock_guard lock(expiryMutex_);
   auto it = expiries_.find(expiryKey);
   if (it == expiries_.end()) {
@@ -104,9 +108,19 @@ std::optional<ns::Date> LevelDB::expiryDate(std::string_view expiryKey, std::str
   return date;
 }
 
+std::optional<ns::Date> LevelDB::decodeExpiryDate(std::string_view expiryKey, std::string_view bytes) const {
+  const ns::Value decoded = decode(expiryKey, bytes);
+  if (const ns::Date* date = decoded.asDate()) return *date;
+  return std::nullopt;
+}
+
 void LevelDB::setDecoder(Decoder decoder) {
   decoder_ = std::move(decoder);
   // What the old decoder made of the expiry records says nothing of the new one.
+  {
+    std::lock_guard lock(indexMutex_);
+    index_.reset();
+  }
   std::lock_guard lock(expiryMutex_);
   expiries_.clear();
 }
@@ -115,29 +129,88 @@ void LevelDB::removeObjectWithCacheForKey(std::string_view key) {
   removeObjectForKey(GRVString::stringByMD5Hash(key));
 }
 
-void LevelDB::removeGarbage() {
-  auto handle = this->handle();
-  if (!handle) return;
+namespace {
+
+// What a batch does to expiry records, in order: the bytes put, or nullopt for a delete.
+class ExpiryRecordChanges : public leveldb::WriteBatch::Handler {
+ public:
+  void Put(const leveldb::Slice& key, const leveldb::Slice& value) override {
+    if (key.starts_with(ldbSlice(LevelDB::kCachePrefix))) changes.emplace_back(key.ToString(), value.ToString());
+  }
+  void Delete(const leveldb::Slice& key) override {
+    if (key.starts_with(ldbSlice(LevelDB::kCachePrefix))) changes.emplace_back(key.ToString(), std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+};
+
+}  // namespace
+
+bool LevelDB::commit(const Handle& handle, leveldb::WriteBatch& batch, std::string_view failureText) {
   leveldb::WriteOptions options;
   options.sync = safe_;
+  ExpiryRecordChanges records;
+  (void)batch.Iterate(&records);
+  leveldb::Status status;
+  if (records.changes.empty()) {
+    status = handle.db->Write(options, &batch);
+  } else {
+    std::lock_guard lock(indexMutex_);
+    status = handle.db->Write(options, &batch);
+    if (!status.ok()) {
+      // What reached the disk is not known: read it again at the next sweep.
+      index_.reset();
+    } else if (index_.built()) {
+      for (const auto& [key, bytes] : records.changes) {
+        if (bytes) {
+          index_.set(key, expiryDate(key, *bytes));
+        } else {
+          index_.erase(key);
+        }
+      }
+    }
+  }
+  if (!status.ok()) {
+    ns::logf("%.*s: %s", static_cast<int>(failureText.size()), failureText.data(), status.ToString().c_str());
+  }
+  return status.ok();
+}
+
+void LevelDB::buildExpiryIndex(const Handle& handle) {
   leveldb::ReadOptions reads;
   reads.fill_cache = false;
-  std::unique_ptr<leveldb::Iterator> it(handle->db->NewIterator(reads));
+  std::unique_ptr<leveldb::Iterator> it(handle.db->NewIterator(reads));
   // Each step seeks past the key just seen instead of stepping to the next entry: a key written
   // many times keeps its old versions until leveldb compacts them, and a step walks every one of
-  // them, so the sweep of a well-used store would cost in proportion to its history.
+  // them, so the scan of a well-used store would cost in proportion to its history.
   std::string next(kCachePrefix);
   for (it->Seek(ldbSlice(next)); it->Valid(); it->Seek(ldbSlice(next))) {
     const std::string_view expiryKey(it->key().data(), it->key().size());
     if (!expiryKey.starts_with(kCachePrefix)) break;
     next.assign(expiryKey);
     next.push_back('\0');  // the first key after this one
-    if (isLive(expiryDate(expiryKey, std::string_view(it->value().data(), it->value().size())))) continue;
+    index_.set(expiryKey, decodeExpiryDate(expiryKey, std::string_view(it->value().data(), it->value().size())));
+  }
+  index_.markBuilt();
+}
+
+void LevelDB::removeGarbage() {
+  auto handle = this->handle();
+  if (!handle) return;
+  // Held throughout, so that no write renews an entry between the check and the delete.
+  std::lock_guard lock(indexMutex_);
+  if (!index_.built()) buildExpiryIndex(*handle);
+  leveldb::WriteOptions options;
+  options.sync = safe_;
+  for (const std::string& expiryKey : index_.expiredAt(ns::Date::now())) {
     leveldb::WriteBatch batch;
     batch.Delete(ldbSlice(expiryKey));
-    batch.Delete(ldbSlice(expiryKey.substr(kCachePrefix.size())));
+    batch.Delete(ldbSlice(std::string_view(expiryKey).substr(kCachePrefix.size())));
     const leveldb::Status status = handle->db->Write(options, &batch);
-    if (!status.ok()) ns::logf("Problem deleting key/value pair in database: %s", status.ToString().c_str());
+    if (status.ok()) {
+      index_.erase(expiryKey);
+    } else {
+      ns::logf("Problem deleting key/value pair in database: %s", status.ToString().c_str());
+    }
   }
 }
 

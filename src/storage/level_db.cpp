@@ -204,11 +204,9 @@ void LevelDB::setObject(const ns::Value& object, LevelDBKey key) {
   if (!handle) return;
   auto bytes = encode(key.bytes(), object);
   if (!bytes) return;
-  leveldb::WriteOptions options;
-  options.sync = safe_;
-  const leveldb::Status status =
-      handle->db->Put(options, ldbSlice(key.bytes()), ldbSlice(*bytes));
-  if (!status.ok()) ns::logf("Problem storing key/value pair in database: %s", status.ToString().c_str());
+  leveldb::WriteBatch batch;
+  batch.Put(ldbSlice(key.bytes()), ldbSlice(*bytes));
+  commit(*handle, batch, "Problem storing key/value pair in database");
 }
 
 void LevelDB::addEntriesFromDictionary(const ns::Dictionary& entries) {
@@ -262,10 +260,9 @@ ns::Value LevelDB::valueForKey(std::string_view key, const LDBSnapshot* snapshot
 void LevelDB::removeObjectForKey(LevelDBKey key) {
   auto handle = this->handle();
   if (!handle) return;
-  leveldb::WriteOptions options;
-  options.sync = safe_;
-  const leveldb::Status status = handle->db->Delete(options, ldbSlice(key.bytes()));
-  if (!status.ok()) ns::logf("Problem deleting key/value pair in database: %s", status.ToString().c_str());
+  leveldb::WriteBatch batch;
+  batch.Delete(ldbSlice(key.bytes()));
+  commit(*handle, batch, "Problem deleting key/value pair in database");
 }
 
 void LevelDB::removeObjectsForKeys(const ns::Array& keys) {
@@ -277,6 +274,12 @@ void LevelDB::removeAllObjectsWithPrefix(std::optional<LevelDBKey> prefix) {
   if (!handle) return;
   leveldb::WriteOptions options;
   options.sync = safe_;
+  // Expiry records among the keys: the index is built again at the next sweep, rather than
+  // told of each delete (some of which may fail), which costs one scan of what is left.
+  const std::string_view prefixBytes = prefix ? prefix->bytes() : std::string_view();
+  const bool expiryRecords = prefixBytes.starts_with(kCachePrefix) || kCachePrefix.starts_with(prefixBytes);
+  std::unique_lock<std::mutex> indexLock;
+  if (expiryRecords) indexLock = std::unique_lock(indexMutex_);
   std::unique_ptr<leveldb::Iterator> it(handle->db->NewIterator(readOptionsFor(nullptr, useCache_)));
   if (prefix) {
     it->Seek(ldbSlice(prefix->bytes()));
@@ -288,6 +291,7 @@ void LevelDB::removeAllObjectsWithPrefix(std::optional<LevelDBKey> prefix) {
     // A key that will not go is simply left; the store logs nothing for it.
     (void)handle->db->Delete(options, it->key());
   }
+  if (expiryRecords) index_.reset();
 }
 
 // Many keys -------------------------------------------------------------------------------------
@@ -391,8 +395,5 @@ void LevelDB::applyWritebatch(const LDBWritebatch* batch) {
   auto handle = this->handle();
   if (!handle) return;
   leveldb::WriteBatch copy = batch->writeBatch();
-  leveldb::WriteOptions options;
-  options.sync = safe_;
-  const leveldb::Status status = handle->db->Write(options, &copy);
-  if (!status.ok()) ns::logf("Problem applying the write batch in database: %s", status.ToString().c_str());
+  commit(*handle, copy, "Problem applying the write batch in database");
 }

@@ -14,7 +14,9 @@
 // and is never logged.
 //
 // The expiring entries of the key-value layer (setObject with a cache time, objectWithCacheForKey,
-// removeGarbage, folder sizes) are members too; they live in grv_level_db.cpp.
+// removeGarbage, folder sizes) are members too; they live in grv_level_db.cpp. The first sweep
+// reads every expiry record into an index in memory that every later write keeps in step, so a
+// sweep costs what it removes, not what the store holds, and a read finds its expiry there.
 #pragma once
 
 #include <atomic>
@@ -32,6 +34,11 @@
 #include "platform/foundation/date.h"
 #include "platform/foundation/object.h"
 #include "platform/foundation/value.h"
+#include "src/storage/expiry_index.h"
+
+namespace leveldb {
+class WriteBatch;
+}
 
 class LDBSnapshot;
 class LDBWritebatch;
@@ -239,6 +246,16 @@ class LevelDB : public ns::Object {
   bool readable(const LDBSnapshot* snapshot, const std::shared_ptr<Handle>& handle) const;
   // The date an expiry record's bytes decode to; nullopt when they hold no date.
   std::optional<ns::Date> expiryDate(std::string_view expiryKey, std::string_view bytes) const;
+  std::optional<ns::Date> decodeExpiryDate(std::string_view expiryKey, std::string_view bytes) const;
+  // The date of the expiry record under expiryKey: from the index once it is built, else read
+  // and decoded. nullopt when there is no record or no date in it.
+  std::optional<ns::Date> currentExpiry(const std::string& expiryKey);
+  // Every write goes through here: the expiry index learns what the batch did to expiry records,
+  // under the lock that keeps a sweep from deleting what a write has just renewed. On failure
+  // logs failureText with the engine's reason; whether it was written.
+  bool commit(const Handle& handle, leveldb::WriteBatch& batch, std::string_view failureText);
+  // Under indexMutex_: one scan of the expiry records.
+  void buildExpiryIndex(const Handle& handle);
 
   std::string path_;
   std::string name_;
@@ -263,4 +280,8 @@ class LevelDB : public ns::Object {
   };
   mutable std::mutex expiryMutex_;
   mutable std::unordered_map<std::string, ExpiryMemo, KeyHash, std::equal_to<>> expiries_;
+
+  // Taken before expiryMutex_ where both are held.
+  std::mutex indexMutex_;
+  ExpiryIndex index_;
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <string>
@@ -405,6 +406,129 @@ TEST_F(ExpiringStoreTest, FolderSizeCountsFilesLinksAndFolders) {
   EXPECT_EQ(LevelDB::cacheFolderSize(root + "/"), expected);
   EXPECT_GE(LevelDB::cacheFolderSize(std::nullopt), expected) << "no path is the caches folder";
   EXPECT_EQ(db_->currentSize(), LevelDB::cacheFolderSize(db_->path()));
+}
+
+// A store as homes hold it, written record by record through the engine alone: the sweep's index
+// is built from these records, so what was written before it existed reads and sweeps as before.
+TEST_F(ExpiringStoreTest, AStoreWrittenBeforeTheIndexReadsAndSweeps) {
+  const std::string path = GRVKVDBPath() + "written earlier";
+  {
+    std::filesystem::create_directories(GRVKVDBPath());
+    leveldb::Options options;
+    options.create_if_missing = true;
+    leveldb::DB* raw = nullptr;
+    ASSERT_TRUE(leveldb::DB::Open(options, path, &raw).ok());
+    std::unique_ptr<leveldb::DB> owned(raw);
+    auto put = [&](const std::string& key, const ns::Value& value) {
+      const ns::Data bytes = *ns::KeyedArchiver::archivedDataWithRootObject(value);
+      ASSERT_TRUE(raw->Put(leveldb::WriteOptions(), key,
+                           leveldb::Slice(reinterpret_cast<const char*>(bytes.data()), bytes.size())).ok());
+    };
+    put(hashed("live"), ns::Value("still here"));
+    put(expiryKey("live"), ns::Value(ns::Date{kStart + 100.0}));
+    put(hashed("expired"), ns::Value("gone"));
+    put(expiryKey("expired"), ns::Value(ns::Date{kStart - 1.0}));
+    put(hashed("now"), ns::Value("gone too"));
+    put(expiryKey("now"), ns::Value(ns::Date{kStart}));
+    put(expiryKey("no date"), ns::Value("not a date"));
+    put("plain key", ns::Value("untouched"));
+  }
+  auto db = GRVKVDB::customDatabase(path);
+  ASSERT_FALSE(db->closed());
+  EXPECT_EQ(db->objectWithCacheForKey("live"), ns::Value("still here"));
+  EXPECT_TRUE(db->objectWithCacheForKey("expired").isNil());
+
+  draw(4);
+  EXPECT_EQ(db->objectWithCacheForKey("live"), ns::Value("still here"));
+  EXPECT_EQ(rawKeys(*db), (std::set<std::string>{hashed("live"), expiryKey("live"), "plain key"}));
+  clock_->advance(100.0);
+  db->removeGarbage();
+  EXPECT_EQ(rawKeys(*db), (std::set<std::string>{"plain key"}));
+}
+
+// Every way of writing or removing an expiry record, in a long random run with the clock moving:
+// before each sweep the records are read back and judged as a visit of every record would judge
+// them, and the sweep must leave exactly the rest; reads must agree with the records too.
+TEST_F(ExpiringStoreTest, SweepRemovesWhatAVisitOfEveryRecordWould) {
+  std::mt19937 random(20261213);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  const std::vector<std::string> keys = {"a", "b", "c", "d", "e", "f", "g", "h"};
+  auto anyKey = [&] { return keys[static_cast<size_t>(pick(static_cast<int>(keys.size())))]; };
+  auto someDate = [&] { return ns::Value(ns::Date{clock_->now() + pick(30) - 10}); };
+  auto survivors = [&] {
+    std::set<std::string> kept = rawKeys(*db_);
+    for (const std::string& key : rawKeys(*db_)) {
+      if (!key.starts_with(LevelDB::kCachePrefix)) continue;
+      const ns::Value date = db_->objectForKey(key);
+      if (date.asDate() && date.asDate()->secondsSince1970 > clock_->now()) continue;
+      kept.erase(key);
+      kept.erase(key.substr(LevelDB::kCachePrefix.size()));
+    }
+    return kept;
+  };
+  // What a read should give, judged from the records themselves.
+  auto readable = [&](const std::string& key) {
+    const ns::Value date = db_->objectForKey(expiryKey(key));
+    if (!date.asDate() || date.asDate()->secondsSince1970 <= clock_->now()) return ns::Value();
+    return db_->objectForKey(hashed(key));
+  };
+  int sweeps = 0;
+  for (int step = 0; step < 3000; ++step) {
+    switch (pick(11)) {
+      case 0:
+      case 1: {
+        const double cacheTimes[] = {0.0, 1.0, 5.0, 20.0, -1.0};
+        db_->setObject(ns::Value(step), anyKey(), cacheTimes[pick(5)]);
+        break;
+      }
+      case 2:
+        db_->removeObjectWithCacheForKey(anyKey());
+        break;
+      case 3:
+        db_->setObject(someDate(), LevelDBKey(expiryKey(anyKey())));
+        break;
+      case 4:
+        db_->removeObjectForKey(expiryKey(anyKey()));
+        break;
+      case 5: {
+        auto batch = db_->newWritebatch();
+        batch->setData(ns::dataFromString("not an archive"), expiryKey(anyKey()));
+        batch->setObject(someDate(), expiryKey(anyKey()));
+        batch->removeObjectForKey(expiryKey(anyKey()));
+        batch->setObject(ns::Value(step), hashed(anyKey()));
+        batch->apply();
+        break;
+      }
+      case 6:
+        db_->addEntriesFromDictionary(ns::Dictionary{{expiryKey(anyKey()), someDate()}});
+        break;
+      case 7:
+        if (pick(20) == 0) db_->removeAllObjectsWithPrefix(LevelDBKey(expiryKey(anyKey()).substr(0, 18)));
+        break;
+      case 8:
+        clock_->advance(pick(6));
+        break;
+      case 9: {
+        const std::set<std::string> expected = survivors();
+        if (pick(2) == 0) {
+          db_->removeGarbage();
+        } else {
+          draw(4);
+          db_->objectWithCacheForKey(anyKey());
+          draw(99);
+        }
+        ASSERT_EQ(rawKeys(*db_), expected) << "step " << step;
+        ++sweeps;
+        break;
+      }
+      case 10: {
+        const std::string key = anyKey();
+        ASSERT_EQ(db_->objectWithCacheForKey(key), readable(key)) << "step " << step;
+        break;
+      }
+    }
+  }
+  EXPECT_GT(sweeps, 100);
 }
 
 }  // namespace
