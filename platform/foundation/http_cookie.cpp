@@ -166,6 +166,8 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
   std::optional<double> maxAgeExpiry;
   // Where an attribute is repeated, the last one counts.
   std::optional<std::string> domainAttribute;
+  size_t domainSent = 0;
+  size_t pathSent = 0;
   std::string_view rest = text.size() > pair.size() ? text.substr(pair.size() + 1) : std::string_view{};
   while (!rest.empty()) {
     const size_t semicolon = rest.find(';');
@@ -176,9 +178,14 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
     const std::string_view value = eq == std::string_view::npos ? std::string_view{} : trim(attribute.substr(eq + 1));
     if (key == "domain") {
       // An empty Domain is no Domain at all.
-      if (!value.empty()) domainAttribute = lowerCase(value);
+      if (!value.empty()) {
+        domainAttribute = lowerCase(value);
+        domainSent = value.size();
+      }
     } else if (key == "path") {
-      cookie.path_ = !value.empty() && value.front() == '/' ? std::string(value) : defaultPath(url);
+      const bool valid = !value.empty() && value.front() == '/';
+      cookie.path_ = valid ? std::string(value) : defaultPath(url);
+      pathSent = valid ? value.size() : 0;
     } else if (key == "expires") {
       if (auto date = parseCookieDate(value)) cookie.expiresDate_ = Date{*date};
     } else if (key == "max-age") {
@@ -200,6 +207,7 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
     // One leading dot is allowed and means nothing; a second one names no domain.
     std::string domain = *domainAttribute;
     if (domain.front() == '.') domain.erase(domain.begin());
+    if (domain.empty()) domainSent = 0;  // "." leaves the host's own domain
     if (!domain.empty()) {
       if (domain.front() == '.') return std::nullopt;
       // The setter's host must be the domain or lie below it; an address only sets for itself.
@@ -213,6 +221,7 @@ std::optional<HTTPCookie> HTTPCookie::cookieWithSetCookieString(std::string_view
     }
   }
   if (maxAgeExpiry) cookie.expiresDate_ = Date{*maxAgeExpiry};
+  cookie.sizeAsSent_ = cookie.name_.size() + cookie.value_.size() + domainSent + pathSent;
   return cookie;
 }
 

@@ -37,15 +37,27 @@ class HTTPCookie {
   static HTTPHeaderFields requestHeaderFieldsWithCookies(const std::vector<HTTPCookie>& cookies);
 
   const std::string& name() const { return name_; }
-  void setName(std::string name) { name_ = std::move(name); }
+  void setName(std::string name) {
+    name_ = std::move(name);
+    sizeAsSent_.reset();
+  }
   const std::string& value() const { return value_; }
-  void setValue(std::string value) { value_ = std::move(value); }
+  void setValue(std::string value) {
+    value_ = std::move(value);
+    sizeAsSent_.reset();
+  }
   // The host that set it ("www.example.com") or, from a Domain attribute, the domain with a
   // leading dot (".example.com").
   const std::string& domain() const { return domain_; }
-  void setDomain(std::string domain) { domain_ = std::move(domain); }
+  void setDomain(std::string domain) {
+    domain_ = std::move(domain);
+    sizeAsSent_.reset();
+  }
   const std::string& path() const { return path_; }
-  void setPath(std::string path) { path_ = std::move(path); }
+  void setPath(std::string path) {
+    path_ = std::move(path);
+    sizeAsSent_.reset();
+  }
   // nullopt for a cookie that lasts as long as the session.
   const std::optional<Date>& expiresDate() const { return expiresDate_; }
   void setExpiresDate(std::optional<Date> date) { expiresDate_ = date; }
@@ -54,8 +66,17 @@ class HTTPCookie {
   void setSecure(bool secure) { secure_ = secure; }
   bool isHTTPOnly() const { return httpOnly_; }
   void setHTTPOnly(bool httpOnly) { httpOnly_ = httpOnly; }
+  // What the Set-Cookie field carried of this cookie, in bytes: its name and value and the Domain
+  // and Path attributes that took effect, as sent (a default domain or path the server never sent
+  // counts nothing). nullopt for a cookie made in code; changing its name, value, domain or path
+  // makes it one.
+  std::optional<size_t> sizeAsSent() const { return sizeAsSent_; }
 
-  friend bool operator==(const HTTPCookie&, const HTTPCookie&) = default;
+  // Cookies are equal by what they hold, however they were made.
+  friend bool operator==(const HTTPCookie& a, const HTTPCookie& b) {
+    return a.name_ == b.name_ && a.value_ == b.value_ && a.domain_ == b.domain_ && a.path_ == b.path_ &&
+           a.expiresDate_ == b.expiresDate_ && a.secure_ == b.secure_ && a.httpOnly_ == b.httpOnly_;
+  }
 
  private:
   std::string name_;
@@ -65,6 +86,7 @@ class HTTPCookie {
   std::optional<Date> expiresDate_;
   bool secure_ = false;
   bool httpOnly_ = false;
+  std::optional<size_t> sizeAsSent_;
 };
 
 // Seconds since 1970 of an HTTP date as cookies write them ("Wed, 09 Jun 2021 10:18:14 GMT", the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "platform/foundation/clock.h"
 
@@ -18,10 +19,6 @@ std::string lowerCase(std::string text) {
 
 bool hasExpired(const HTTPCookie& cookie, double now) {
   return cookie.expiresDate() && cookie.expiresDate()->secondsSince1970 <= now;
-}
-
-bool sameKey(const HTTPCookie& a, const HTTPCookie& b) {
-  return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
 }
 
 // Whether a cookie for domain may go to host. ".host" must end with the domain and the match must
@@ -51,7 +48,27 @@ std::string limitDomain(const HTTPCookie& cookie) {
 }
 
 size_t sizeOf(const HTTPCookie& cookie) {
+  if (auto sent = cookie.sizeAsSent()) return *sent;
   return cookie.name().size() + cookie.value().size() + cookie.domain().size() + cookie.path().size();
+}
+
+// Where a cookie's expiry sorts, or nullopt for one that never lapses (a session cookie, or a date
+// that names no moment, which no clock reaches).
+std::optional<double> expiryOf(const HTTPCookie& cookie) {
+  if (!cookie.expiresDate() || std::isnan(cookie.expiresDate()->secondsSince1970)) return std::nullopt;
+  return cookie.expiresDate()->secondsSince1970;
+}
+
+// Every domain a cookie could have and still go to host: the host itself, each of its dotted
+// parent domains (".b.c" and ".c" for "a.b.c", and ".a.b.c"), and the names localhost also
+// answers to. domainMatches decides among the cookies found under them.
+std::vector<std::string> domainsOf(const std::string& host) {
+  std::vector<std::string> domains{host};
+  if (host == "localhost") domains.emplace_back("localhost.local");
+  const std::string dotted = "." + host;
+  for (size_t dot = dotted.find('.'); dot != std::string::npos; dot = dotted.find('.', dot + 1))
+    domains.push_back(dotted.substr(dot));
+  return domains;
 }
 
 bool pathMatches(const std::string& path, const std::string& cookiePath) {
@@ -77,33 +94,63 @@ void HTTPCookieStorage::setCookies(const std::vector<HTTPCookie>& cookies) {
   for (const HTTPCookie& cookie : cookies) {
     if (cookie.name().empty() || cookie.domain().empty() || cookie.path().empty()) continue;
     if (sizeOf(cookie) > kMaximumCookieSize) continue;
-    if (auto old = findLocked(cookie); old != cookies_.end()) eraseLocked(static_cast<size_t>(old - cookies_.begin()));
+    if (auto old = findLocked(cookie)) eraseLocked(*old);
     if (hasExpired(cookie, now)) continue;
-    cookies_.push_back(cookie);
-    uses_.push_back(Use{++useCounter_, limitDomain(cookie)});
-    ++perDomain_[uses_.back().domain];
-    enforceLimitsLocked(uses_.back().domain);
+    insertLocked(cookie);
   }
 }
 
-void HTTPCookieStorage::eraseLocked(size_t index) {
-  auto count = perDomain_.find(uses_[index].domain);
-  if (count != perDomain_.end() && --count->second == 0) perDomain_.erase(count);
-  cookies_.erase(cookies_.begin() + static_cast<std::ptrdiff_t>(index));
-  uses_.erase(uses_.begin() + static_cast<std::ptrdiff_t>(index));
+void HTTPCookieStorage::insertLocked(const HTTPCookie& cookie) {
+  const Place place = nextPlace_++;
+  Entry& entry = entries_[place];
+  entry.cookie = cookie;
+  entry.lastUse = ++useCounter_;
+  entry.limitDomain = limitDomain(cookie);
+  entry.matchDomain = lowerCase(cookie.domain());
+  byKey_[{cookie.name(), cookie.domain(), cookie.path()}] = place;
+  byMatchDomain_[entry.matchDomain].insert(place);
+  if (auto expiry = expiryOf(cookie)) byExpiry_.emplace(*expiry, place);
+  byUse_.emplace(entry.lastUse, place);
+  byLimitDomain_[entry.limitDomain].emplace(entry.lastUse, place);
+  enforceLimitsLocked(entry.limitDomain);
+}
+
+void HTTPCookieStorage::eraseLocked(Place place) {
+  auto it = entries_.find(place);
+  if (it == entries_.end()) return;
+  const Entry& entry = it->second;
+  const HTTPCookie& cookie = entry.cookie;
+  byKey_.erase({cookie.name(), cookie.domain(), cookie.path()});
+  if (auto found = byMatchDomain_.find(entry.matchDomain); found != byMatchDomain_.end()) {
+    found->second.erase(place);
+    if (found->second.empty()) byMatchDomain_.erase(found);
+  }
+  if (auto expiry = expiryOf(cookie)) byExpiry_.erase({*expiry, place});
+  byUse_.erase({entry.lastUse, place});
+  if (auto found = byLimitDomain_.find(entry.limitDomain); found != byLimitDomain_.end()) {
+    found->second.erase({entry.lastUse, place});
+    if (found->second.empty()) byLimitDomain_.erase(found);
+  }
+  entries_.erase(it);
+}
+
+void HTTPCookieStorage::touchLocked(Place place, Entry& entry) {
+  auto& domainUses = byLimitDomain_[entry.limitDomain];
+  byUse_.erase({entry.lastUse, place});
+  domainUses.erase({entry.lastUse, place});
+  entry.lastUse = ++useCounter_;
+  byUse_.emplace(entry.lastUse, place);
+  domainUses.emplace(entry.lastUse, place);
 }
 
 void HTTPCookieStorage::enforceLimitsLocked(const std::string& domain) {
-  auto eraseLeastRecentlyUsed = [this](auto&& counts) {
-    size_t oldest = cookies_.size();
-    for (size_t i = 0; i < cookies_.size(); ++i)
-      if (counts(i) && (oldest == cookies_.size() || uses_[i].counter < uses_[oldest].counter)) oldest = i;
-    eraseLocked(oldest);
-  };
   const std::string counted = domain;  // domain may live in an entry that goes
-  while (perDomain_[counted] > kMaximumCookiesPerDomain)
-    eraseLeastRecentlyUsed([&](size_t i) { return uses_[i].domain == counted; });
-  while (cookies_.size() > kMaximumCookies) eraseLeastRecentlyUsed([](size_t) { return true; });
+  for (auto uses = byLimitDomain_.find(counted);
+       uses != byLimitDomain_.end() && uses->second.size() > kMaximumCookiesPerDomain;
+       uses = byLimitDomain_.find(counted)) {
+    eraseLocked(uses->second.begin()->second);
+  }
+  while (entries_.size() > kMaximumCookies) eraseLocked(byUse_.begin()->second);
 }
 
 std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) {
@@ -116,11 +163,20 @@ std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) {
   const bool https = url.scheme() == "https";
   std::vector<HTTPCookie> found;
   if (host.empty()) return found;
-  for (size_t i = 0; i < cookies_.size(); ++i) {
-    const HTTPCookie& cookie = cookies_[i];
+  std::vector<Place> places;
+  for (const std::string& domain : domainsOf(host)) {
+    auto bucket = byMatchDomain_.find(domain);
+    if (bucket != byMatchDomain_.end()) places.insert(places.end(), bucket->second.begin(), bucket->second.end());
+  }
+  // In the jar's order, each once.
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  for (Place place : places) {
+    Entry& entry = entries_.at(place);
+    const HTTPCookie& cookie = entry.cookie;
     if (domainMatches(host, cookie.domain()) && pathMatches(path, cookie.path()) && (!cookie.isSecure() || https)) {
       found.push_back(cookie);
-      uses_[i].counter = ++useCounter_;
+      touchLocked(place, entry);
     }
   }
   return found;
@@ -128,14 +184,14 @@ std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) {
 
 void HTTPCookieStorage::deleteCookie(const HTTPCookie& cookie) {
   std::lock_guard lock(mutex_);
-  if (auto it = findLocked(cookie); it != cookies_.end()) eraseLocked(static_cast<size_t>(it - cookies_.begin()));
+  if (auto place = findLocked(cookie)) eraseLocked(*place);
 }
 
 std::optional<HTTPCookie> HTTPCookieStorage::cookieMatchingCookie(const HTTPCookie& cookie) {
   std::lock_guard lock(mutex_);
-  auto it = findLocked(cookie);
-  if (it == cookies_.end()) return std::nullopt;
-  return *it;
+  auto place = findLocked(cookie);
+  if (!place) return std::nullopt;
+  return entries_.at(*place).cookie;
 }
 
 void HTTPCookieStorage::removeExpiredCookies() {
@@ -145,24 +201,31 @@ void HTTPCookieStorage::removeExpiredCookies() {
 
 void HTTPCookieStorage::removeAllCookies() {
   std::lock_guard lock(mutex_);
-  cookies_.clear();
-  uses_.clear();
-  perDomain_.clear();
+  entries_.clear();
+  byKey_.clear();
+  byMatchDomain_.clear();
+  byExpiry_.clear();
+  byUse_.clear();
+  byLimitDomain_.clear();
 }
 
 std::vector<HTTPCookie> HTTPCookieStorage::cookies() const {
   std::lock_guard lock(mutex_);
-  return cookies_;
+  std::vector<HTTPCookie> all;
+  all.reserve(entries_.size());
+  for (const auto& [place, entry] : entries_) all.push_back(entry.cookie);
+  return all;
 }
 
 void HTTPCookieStorage::removeExpiredCookiesLocked() {
   const double now = Clock::nowSeconds();
-  for (size_t i = cookies_.size(); i-- > 0;)
-    if (hasExpired(cookies_[i], now)) eraseLocked(i);
+  while (!byExpiry_.empty() && byExpiry_.begin()->first <= now) eraseLocked(byExpiry_.begin()->second);
 }
 
-std::vector<HTTPCookie>::iterator HTTPCookieStorage::findLocked(const HTTPCookie& cookie) {
-  return std::find_if(cookies_.begin(), cookies_.end(), [&](const HTTPCookie& c) { return sameKey(c, cookie); });
+std::optional<HTTPCookieStorage::Place> HTTPCookieStorage::findLocked(const HTTPCookie& cookie) const {
+  auto it = byKey_.find({cookie.name(), cookie.domain(), cookie.path()});
+  if (it == byKey_.end()) return std::nullopt;
+  return it->second;
 }
 
 }  // namespace ns

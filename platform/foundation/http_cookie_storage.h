@@ -7,7 +7,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/http_cookie.h"
@@ -23,14 +26,17 @@ namespace ns {
 // never to "badexample.com"); one without is host-only and goes to that host alone, as does a
 // cookie for an address. A path matches on a "/" boundary ("/a" covers "/a" and "/a/b", not
 // "/ab"); a secure cookie goes only over "https".
-// Bounds: a cookie over kMaximumCookieSize bytes (name, value, domain and path) is not stored;
-// beyond kMaximumCookiesPerDomain cookies for one domain, or kMaximumCookies in all, the least
-// recently stored or sent go first, so a server cannot make every later request carry a giant
-// Cookie header.
+// Bounds: a cookie over kMaximumCookieSize bytes is not stored, counting what its Set-Cookie field
+// carried (HTTPCookie::sizeAsSent), or for a cookie made in code its name, value, domain and
+// path; beyond kMaximumCookiesPerDomain cookies for one domain, or kMaximumCookies in all, the
+// least recently stored or sent go first, so a server cannot make every later request carry a
+// giant Cookie header.
 // Expired cookies (expiry at or before Clock's now) are dropped whenever the jar is stored to
 // or read from.
+// Cost: the cookies are indexed by key, by domain, by expiry and by last use, so storing one
+// cookie or finding those of a request touches only the cookies concerned, however full the jar.
 // Ownership: held by shared_ptr; the shared jar lives for the process.
-// Threads: every method may be called from any thread; the cookie array is locked.
+// Threads: every method may be called from any thread; the jar is locked.
 // Failure: a cookie without a name, domain or path is ignored, never an error.
 class HTTPCookieStorage : public Object {
   NS_DECLARE_CLASS(HTTPCookieStorage)
@@ -62,24 +68,37 @@ class HTTPCookieStorage : public Object {
   std::vector<HTTPCookie> cookies() const;
 
  private:
+  // A stored cookie, known by its place in the jar's order (a number that only grows).
+  using Place = uint64_t;
+  // When a cookie was last stored or sent, on a counter rather than the clock so that two uses in
+  // one instant still have an order; with its place, the order of eviction.
+  using Use = std::pair<uint64_t, Place>;
+  struct Entry {
+    HTTPCookie cookie;
+    uint64_t lastUse = 0;
+    // The domain it counts against for the per-domain limit, and the one it is found under.
+    std::string limitDomain;
+    std::string matchDomain;
+  };
+
   // Under mutex_.
   void removeExpiredCookiesLocked();
-  std::vector<HTTPCookie>::iterator findLocked(const HTTPCookie& cookie);
+  std::optional<Place> findLocked(const HTTPCookie& cookie) const;
+  void insertLocked(const HTTPCookie& cookie);
+  void eraseLocked(Place place);
+  void touchLocked(Place place, Entry& entry);
   // Drops the least recently used cookies beyond the limits, after a cookie for domain was added.
   void enforceLimitsLocked(const std::string& domain);
-  void eraseLocked(size_t index);
 
   mutable std::mutex mutex_;
-  std::vector<HTTPCookie> cookies_;
-  // Of each cookie (same index): when it was last stored or sent, on a counter rather than the
-  // clock so that two uses in one instant still have an order, and the domain it counts against.
-  struct Use {
-    uint64_t counter;
-    std::string domain;
-  };
-  std::vector<Use> uses_;
-  std::map<std::string, size_t> perDomain_;
+  std::map<Place, Entry> entries_;
+  Place nextPlace_ = 0;
   uint64_t useCounter_ = 0;
+  std::map<std::tuple<std::string, std::string, std::string>, Place> byKey_;  // name, domain, path
+  std::map<std::string, std::set<Place>, std::less<>> byMatchDomain_;
+  std::set<std::pair<double, Place>> byExpiry_;
+  std::set<Use> byUse_;
+  std::map<std::string, std::set<Use>, std::less<>> byLimitDomain_;
 };
 
 }  // namespace ns

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
 
 #include "platform/foundation/clock.h"
 #include "src/transport/grv_cookie_storage.h"
@@ -173,6 +176,132 @@ TEST_F(CookieJarTest, TheJarKeepsItsBoundsDroppingTheLeastRecentlyUsed) {
   EXPECT_EQ(jar.cookies().size(), GRVCookieStorage::kMaximumCookies);
   EXPECT_TRUE(jar.cookiesForURL(url("http://d0.com/")).empty());
   EXPECT_EQ(jar.cookiesForURL(url("http://d60.com/")).size(), 50u);
+}
+
+// RFC 6265 asks a jar to keep 4096 bytes of name, value and attributes: what the server sent is
+// what counts, not a default domain or path the jar fills in.
+TEST_F(CookieJarTest, TheSizeLimitCountsWhatTheSetCookieFieldCarried) {
+  const ns::URL page = url("http://www.example.com/a/long/path/to/the/page");
+  auto line = [](size_t nameAndValue, const std::string& attributes = "") {
+    return "n=" + std::string(nameAndValue - 1, 'v') + attributes;
+  };
+  struct Case {
+    std::string line;
+    bool stored;
+  } cases[] = {
+      {line(4095), true},
+      {line(4096), true},
+      {line(4097), false},
+      {line(4095, "; Path=/"), true},
+      {line(4095, "; Path=/a"), false},
+      {line(4084, "; Domain=example.com"), true},
+      {line(4085, "; Domain=example.com"), true},
+      {line(4086, "; Domain=example.com"), false},
+      {line(4095, "; Path=nonsense; Secure; HttpOnly; Max-Age=60"), true},
+  };
+  for (const Case& c : cases) {
+    GRVCookieStorage jar;
+    auto parsed = HTTPCookie::cookieWithSetCookieString(c.line, page);
+    ASSERT_TRUE(parsed) << c.line.size();
+    jar.setCookies({*parsed});
+    EXPECT_EQ(jar.cookies().size(), c.stored ? 1u : 0u) << c.line.size() << ": ..." << c.line.substr(c.line.size() - 24);
+  }
+
+  // A cookie changed in code is counted as one made in code: with its domain and path.
+  auto changed = *HTTPCookie::cookieWithSetCookieString(line(4095), page);
+  changed.setValue(changed.value());
+  EXPECT_FALSE(changed.sizeAsSent());
+  jar_.setCookies({changed});
+  EXPECT_TRUE(jar_.cookies().empty());
+}
+
+// The jar keeps its cookies in indexes; a plain list that scans everything is the reference it
+// must agree with, cookie for cookie and in the same order, through a long random run that fills
+// domains past their bound (the jar's own bound is TheJarKeepsItsBounds's).
+TEST_F(CookieJarTest, IndexedJarAgreesWithAScanOfEveryCookie) {
+  struct Reference {
+    struct Kept {
+      HTTPCookie cookie;
+      uint64_t use;
+      std::string limit;
+    };
+    std::vector<Kept> kept;
+    uint64_t uses = 0;
+    static bool same(const HTTPCookie& a, const HTTPCookie& b) {
+      return a.name() == b.name() && a.domain() == b.domain() && a.path() == b.path();
+    }
+    static bool expired(const HTTPCookie& c, double now) {
+      return c.expiresDate() && c.expiresDate()->secondsSince1970 <= now;
+    }
+    void purge(double now) {
+      std::erase_if(kept, [&](const Kept& k) { return expired(k.cookie, now); });
+    }
+    void evict(const std::function<bool(const Kept&)>& counts) {
+      auto oldest = kept.end();
+      for (auto it = kept.begin(); it != kept.end(); ++it)
+        if (counts(*it) && (oldest == kept.end() || it->use < oldest->use)) oldest = it;
+      kept.erase(oldest);
+    }
+    void store(const HTTPCookie& c, double now) {
+      purge(now);
+      std::erase_if(kept, [&](const Kept& k) { return same(k.cookie, c); });
+      if (expired(c, now)) return;
+      std::string limit = c.domain();
+      if (limit.front() == '.') limit.erase(limit.begin());
+      kept.push_back({c, ++uses, limit});
+      auto inDomain = [&](const Kept& k) { return k.limit == limit; };
+      while (std::count_if(kept.begin(), kept.end(), inDomain) > 50) evict(inDomain);
+      while (kept.size() > 3000) evict([](const Kept&) { return true; });
+    }
+    // Cookies are for "/" or "/a", requests for "/" or "/a/b".
+    std::vector<HTTPCookie> lookUp(const std::string& host, const std::string& path, double now) {
+      purge(now);
+      std::vector<HTTPCookie> found;
+      for (Kept& k : kept) {
+        const std::string& d = k.cookie.domain();
+        const std::string dotted = "." + host;
+        const bool match = d.front() == '.' ? dotted.ends_with(d) : d == host;
+        if (match && (k.cookie.path() == "/" || path != "/")) {
+          found.push_back(k.cookie);
+          k.use = ++uses;
+        }
+      }
+      return found;
+    }
+    std::vector<HTTPCookie> all() const {
+      std::vector<HTTPCookie> out;
+      for (const Kept& k : kept) out.push_back(k.cookie);
+      return out;
+    }
+  } reference;
+
+  std::mt19937 random(6265);
+  auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); };
+  auto host = [&] { return "h" + std::to_string(pick(3)) + ".p" + std::to_string(pick(5)) + ".com"; };
+  for (int step = 0; step < 3000; ++step) {
+    const double now = clock_->now();
+    const int what = pick(20);
+    if (what < 14) {
+      const std::string h = host();
+      const std::string domain = pick(2) ? h : h.substr(h.find('.'));
+      HTTPCookie c("c" + std::to_string(pick(80)), std::to_string(step), domain, pick(2) ? "/" : "/a");
+      if (pick(8) == 0) c.setExpiresDate(ns::Date{now + pick(40) - 5});
+      jar_.setCookies({c});
+      reference.store(c, now);
+    } else if (what < 19) {
+      const std::string h = host();
+      const std::string path = pick(2) ? "/" : "/a/b";
+      ASSERT_EQ(jar_.cookiesForURL(url("http://" + h + path)), reference.lookUp(h, path, now)) << "step " << step;
+    } else {
+      clock_->advance(pick(4));
+    }
+    if (step % 500 == 0) ASSERT_EQ(jar_.cookies(), reference.all()) << "step " << step;
+  }
+  EXPECT_EQ(jar_.cookies(), reference.all());
+  std::map<std::string, int> perDomain;
+  for (const HTTPCookie& c : jar_.cookies()) ++perDomain[c.domain()];
+  EXPECT_TRUE(std::any_of(perDomain.begin(), perDomain.end(), [](const auto& d) { return d.second == 50; }))
+      << "the run fills domains to their bound";
 }
 
 std::shared_ptr<GRVCachedURLResponse> entry(size_t bytes, const char* etag = "\"e\"") {
