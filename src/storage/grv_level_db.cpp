@@ -131,16 +131,26 @@ void LevelDB::removeObjectWithCacheForKey(std::string_view key) {
 
 namespace {
 
-// What a batch does to expiry records, in order: the bytes put, or nullopt for a delete.
+// What a batch does to expiry records, in order.
 class ExpiryRecordChanges : public leveldb::WriteBatch::Handler {
  public:
-  void Put(const leveldb::Slice& key, const leveldb::Slice& value) override {
-    if (key.starts_with(ldbSlice(LevelDB::kCachePrefix))) changes.emplace_back(key.ToString(), value.ToString());
+  struct Change {
+    std::string key;
+    bool put = false;
+    std::string bytes;  // of a put
+  };
+  void Put(const leveldb::Slice& key, const leveldb::Slice& value) override { note(key, &value); }
+  void Delete(const leveldb::Slice& key) override { note(key, nullptr); }
+  std::vector<Change> changes;
+
+ private:
+  void note(const leveldb::Slice& key, const leveldb::Slice* value) {
+    if (!key.starts_with(ldbSlice(LevelDB::kCachePrefix))) return;
+    Change& change = changes.emplace_back();
+    change.key.assign(key.data(), key.size());
+    change.put = value != nullptr;
+    if (value) change.bytes.assign(value->data(), value->size());
   }
-  void Delete(const leveldb::Slice& key) override {
-    if (key.starts_with(ldbSlice(LevelDB::kCachePrefix))) changes.emplace_back(key.ToString(), std::nullopt);
-  }
-  std::vector<std::pair<std::string, std::optional<std::string>>> changes;
 };
 
 }  // namespace
@@ -160,11 +170,11 @@ bool LevelDB::commit(const Handle& handle, leveldb::WriteBatch& batch, std::stri
       // What reached the disk is not known: read it again at the next sweep.
       index_.reset();
     } else if (index_.built()) {
-      for (const auto& [key, bytes] : records.changes) {
-        if (bytes) {
-          index_.set(key, expiryDate(key, *bytes));
+      for (const auto& change : records.changes) {
+        if (change.put) {
+          index_.set(change.key, expiryDate(change.key, change.bytes));
         } else {
-          index_.erase(key);
+          index_.erase(change.key);
         }
       }
     }
