@@ -1,6 +1,7 @@
 #include "src/homepage/qm_secret_table_view_controller.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/foundation/dispatch.h"
 #include "platform/foundation/notification_center.h"
@@ -178,13 +179,14 @@ void QMSecretTableViewController::mergeRows(int64_t requestBeginID, int64_t next
     secretInfoArray_.insert(secretInfoArray_.end(), rows.begin(), rows.end());
   }
 
-  // The first occurrence of a secret stays.
+  // The first occurrence of a secret stays. The ids seen are kept aside, so that a long list
+  // costs each page in proportion to its rows, not to their square.
   std::vector<std::shared_ptr<QMSecretInfo>> unique;
   unique.reserve(secretInfoArray_.size());
+  std::unordered_set<int64_t> seen;
+  seen.reserve(secretInfoArray_.size());
   for (const auto& row : secretInfoArray_) {
-    bool seen = std::any_of(unique.begin(), unique.end(),
-                            [&](const auto& kept) { return kept->secretID() == row->secretID(); });
-    if (!seen) unique.push_back(row);
+    if (seen.insert(row->secretID()).second) unique.push_back(row);
   }
   secretInfoArray_ = std::move(unique);
 
