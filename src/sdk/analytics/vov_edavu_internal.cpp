@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <unordered_set>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/log.h"
@@ -35,9 +36,11 @@ constexpr ListRef kLists[] = {
 void append(ns::Array& to, const ns::Array& from) { to.insert(to.end(), from.begin(), from.end()); }
 
 // Every element of list equal to one of sent goes, as the platform's removeObjectsInArray does.
+// Looked up in a set: a scan of what was sent for every record cost the square of a backlog.
 void removeEach(ns::Array& list, const ns::Array& sent) {
   if (sent.empty()) return;
-  std::erase_if(list, [&](const ns::Value& record) { return std::find(sent.begin(), sent.end(), record) != sent.end(); });
+  const std::unordered_set<ns::Value> gone(sent.begin(), sent.end());
+  std::erase_if(list, [&](const ns::Value& record) { return gone.contains(record); });
 }
 
 std::shared_ptr<ns::OperationQueue> serialQueue(const char* name) {

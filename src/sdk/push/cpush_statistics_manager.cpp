@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/device/carrier.h"
 #include "platform/device/device_facts.h"
@@ -133,8 +134,10 @@ void CPushStatisticsManager::applyResponse(int code, const std::vector<std::shar
   }
   if (code != 0) return;
   // Actions recorded while this upload was on its way were not in it: they stay for the next.
+  std::unordered_set<const Behavior*> uploaded;
+  for (const auto& action : sent) uploaded.insert(action.get());
   std::lock_guard lock(mutex_);
-  std::erase_if(actions_, [&](const auto& action) { return std::find(sent.begin(), sent.end(), action) != sent.end(); });
+  std::erase_if(actions_, [&](const auto& action) { return uploaded.contains(action.get()); });
   writeActionsLocked();
 }
 
