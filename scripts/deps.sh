@@ -9,7 +9,7 @@ packages=(
   libleveldb-dev libsqlite3-dev zlib1g-dev libminizip-dev
   libssl-dev libcurl4-openssl-dev libpng-dev libjpeg-dev libicu-dev
   duktape-dev libcpp-httplib-dev unicode-data nlohmann-json3-dev
-  openssl libsnappy-dev libfreetype-dev fonts-wqy-microhei rapidjson-dev
+  openssl libsnappy-dev libfreetype-dev fonts-wqy-microhei fonts-liberation2 rapidjson-dev
 )
 
 missing=()

@@ -381,22 +381,57 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
 void BitmapContext::drawGlyphs(const GlyphRun& run) {
   // Every glyph of the run in one path, so that a shadow falls once under the whole text.
   Path ink;
-  for (const auto& glyph : run.glyphs) {
+  const std::vector<PlacedGlyph>& glyphs = run.glyphs;
+  std::vector<std::shared_ptr<const GlyphOutline>> outlines(glyphs.size());
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const Rect& box = glyphs[i].box;
+    if (!box.isEmpty() && !box.isNull()) outlines[i] = glyphOutline(glyphs[i].character);
+  }
+  auto sizeOf = [&](const PlacedGlyph& glyph) { return run.fontSize > 0 ? run.fontSize : glyph.box.height(); };
+  // Latin letters side by side on one line form a word, set as one.
+  auto joins = [&](size_t i) {
+    const PlacedGlyph& before = glyphs[i - 1];
+    const PlacedGlyph& glyph = glyphs[i];
+    return outlines[i] && outlines[i]->proportional && glyph.baseline == before.baseline &&
+           std::abs(glyph.box.minX() - before.box.maxX()) <= sizeOf(glyph) * 1e-3;
+  };
+  for (size_t i = 0; i < glyphs.size();) {
+    const PlacedGlyph& glyph = glyphs[i];
     const Rect& box = glyph.box;
-    if (box.isEmpty() || box.isNull()) continue;
-    const double size = run.fontSize > 0 ? run.fontSize : box.height();
-    auto outline = glyphOutline(glyph.character);
-    if (!outline) {
+    const auto& outline = outlines[i];
+    const double size = sizeOf(glyph);
+    if (box.isEmpty() || box.isNull()) {
+      ++i;
+    } else if (!outline) {
       // No font, or no glyph for the character: a box where it stands, most of the advance wide
       // and as high as capitals.
       ink.addRect(Rect(box.minX(), glyph.baseline - size * 0.7, box.width() * 0.8, size * 0.7));
-      continue;
+      ++i;
+    } else if (!outline->proportional) {
+      // The real outline on the layout's baseline, narrowed when it is wider than its box.
+      const double width = outline->advance * size;
+      const double fit = width > box.width() && width > 0 ? box.width() / width : 1;
+      const double x = box.minX() + (box.width() - width * fit) / 2;
+      ink.addPath(outline->path.transformed(AffineTransform{size * fit, 0, 0, size, x, glyph.baseline}));
+      ++i;
+    } else {
+      // A Latin word keeps the face's own proportions: its letters by their advances, spaced out
+      // or narrowed together to the span the layout gave the word, so it starts and ends where
+      // the layout measured it.
+      size_t end = i + 1;
+      double natural = outline->advance;
+      for (; end < glyphs.size() && joins(end); ++end) natural += outlines[end]->advance;
+      const double span = glyphs[end - 1].box.maxX() - box.minX();
+      const double spread = natural > 0 ? span / (natural * size) : 1;
+      const double narrow = std::min(spread, 1.0);
+      double pen = box.minX();
+      for (; i < end; ++i) {
+        const double slot = outlines[i]->advance * size * spread;
+        const double x = pen + (slot - outlines[i]->advance * size * narrow) / 2;
+        ink.addPath(outlines[i]->path.transformed(AffineTransform{size * narrow, 0, 0, size, x, glyph.baseline}));
+        pen += slot;
+      }
     }
-    // The real outline on the layout's baseline, narrowed when it is wider than its box.
-    const double width = outline->advance * size;
-    const double fit = width > box.width() && width > 0 ? box.width() / width : 1;
-    const double x = box.minX() + (box.width() - width * fit) / 2;
-    ink.addPath(outline->path.transformed(AffineTransform{size * fit, 0, 0, size, x, glyph.baseline}));
   }
   fillPath(ink);
 }

@@ -1,5 +1,7 @@
 #include "platform/graphics/color.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace gfx {
@@ -46,6 +48,20 @@ std::string Color::description() const {
     std::snprintf(buffer, sizeof buffer, "UIDeviceRGBColorSpace %g %g %g %g", c0_, c1_, c2_, alpha_);
   }
   return buffer;
+}
+
+double relativeLuminance(const Color& color) {
+  auto linear = [](double component) {
+    component = std::clamp(component, 0.0, 1.0);
+    return component <= 0.04045 ? component / 12.92 : std::pow((component + 0.055) / 1.055, 2.4);
+  };
+  const Color::RGBA c = color.getRGBA();
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double contrastRatio(const Color& a, const Color& b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace gfx

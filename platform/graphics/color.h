@@ -68,4 +68,10 @@ class Color {
   double alpha_ = 0;
 };
 
+// How light a colour looks, from 0 (black) to 1 (white), by its sRGB components; alpha ignored.
+double relativeLuminance(const Color& color);
+// How well text of one colour reads on the other: from 1 (alike) to 21 (black on white); 4.5 is
+// the least that body text needs.
+double contrastRatio(const Color& a, const Color& b);
+
 }  // namespace gfx

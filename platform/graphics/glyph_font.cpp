@@ -13,37 +13,63 @@ namespace gfx {
 
 namespace {
 
+// Characters from here on are the CJK face's, whatever the Latin face holds.
+constexpr char32_t kFirstCjkCharacter = 0x2E80;
+
+struct Face {
+  std::string path;
+  const char* package;
+  const char* withoutIt;  // what drawing does instead, for the log
+  FT_Face face = nullptr;
+  std::optional<std::string> error;
+
+  void open(FT_Library library) {
+    if (FT_New_Face(library, path.c_str(), 0, &face) != 0 || !face || face->units_per_EM == 0) {
+      if (face) FT_Done_Face(face);
+      face = nullptr;
+      error = "no usable glyph font at " + path + " (Debian package " + package + ", see scripts/deps.sh)";
+      ns::logf("gfx: %s; %s", error->c_str(), withoutIt);
+    }
+  }
+  void close() {
+    if (face) FT_Done_Face(face);
+    face = nullptr;
+    error.reset();
+  }
+};
+
 struct FontState {
   std::mutex mutex;
-  std::string path = kDefaultGlyphFontPath;
   bool opened = false;
   std::optional<std::string> error;
   FT_Library library = nullptr;
-  FT_Face face = nullptr;
+  Face cjk{kDefaultGlyphFontPath, "fonts-wqy-microhei", "text is drawn as boxes"};
+  Face latin{kDefaultLatinGlyphFontPath, "fonts-liberation2", "Latin letters come from the CJK font"};
   std::map<char32_t, std::shared_ptr<const GlyphOutline>> outlines;
 
   void close() {
-    if (face) FT_Done_Face(face);
+    cjk.close();
+    latin.close();
     if (library) FT_Done_FreeType(library);
-    face = nullptr;
     library = nullptr;
     opened = false;
     error.reset();
     outlines.clear();
   }
 
-  // Opens the font on first use; the error names the path and the package that brings it.
+  // Opens the fonts on first use; each error names the path and the package that brings it.
   void open() {
     if (opened) return;
     opened = true;
     if (FT_Init_FreeType(&library) != 0) {
       library = nullptr;
       error = "cannot start FreeType";
-    } else if (FT_New_Face(library, path.c_str(), 0, &face) != 0 || !face || face->units_per_EM == 0) {
-      face = nullptr;
-      error = "no usable glyph font at " + path + " (Debian package fonts-wqy-microhei, see scripts/deps.sh)";
+      ns::logf("gfx: %s; text is drawn as boxes", error->c_str());
+      return;
     }
-    if (error) ns::logf("gfx: %s; text is drawn as boxes", error->c_str());
+    cjk.open(library);
+    latin.open(library);
+    error = cjk.error ? cjk.error : latin.error;
   }
 };
 
@@ -80,7 +106,8 @@ int cubicTo(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void*
   return 0;
 }
 
-std::shared_ptr<const GlyphOutline> readOutline(FT_Face face, char32_t character) {
+std::shared_ptr<const GlyphOutline> readOutline(FT_Face face, char32_t character, bool proportional) {
+  if (!face) return nullptr;
   FT_UInt index = FT_Get_Char_Index(face, character);
   if (index == 0) return nullptr;
   if (FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) return nullptr;
@@ -97,6 +124,7 @@ std::shared_ptr<const GlyphOutline> readOutline(FT_Face face, char32_t character
   auto outline = std::make_shared<GlyphOutline>();
   outline->path = std::move(d.path);
   outline->advance = static_cast<double>(slot->metrics.horiAdvance) / face->units_per_EM;
+  outline->proportional = proportional;
   return outline;
 }
 
@@ -104,14 +132,26 @@ std::shared_ptr<const GlyphOutline> readOutline(FT_Face face, char32_t character
 
 std::string glyphFontPath() {
   std::lock_guard<std::mutex> lock(state().mutex);
-  return state().path;
+  return state().cjk.path;
 }
 
 void setGlyphFontPath(std::string path) {
   FontState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.close();
-  s.path = path.empty() ? kDefaultGlyphFontPath : std::move(path);
+  s.cjk.path = path.empty() ? kDefaultGlyphFontPath : std::move(path);
+}
+
+std::string latinGlyphFontPath() {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  return state().latin.path;
+}
+
+void setLatinGlyphFontPath(std::string path) {
+  FontState& s = state();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.close();
+  s.latin.path = path.empty() ? kDefaultLatinGlyphFontPath : std::move(path);
 }
 
 std::optional<std::string> glyphFontError() {
@@ -125,10 +165,11 @@ std::shared_ptr<const GlyphOutline> glyphOutline(char32_t character) {
   FontState& s = state();
   std::lock_guard<std::mutex> lock(s.mutex);
   s.open();
-  if (!s.face) return nullptr;
   auto it = s.outlines.find(character);
   if (it != s.outlines.end()) return it->second;
-  auto outline = readOutline(s.face, character);
+  std::shared_ptr<const GlyphOutline> outline;
+  if (character < kFirstCjkCharacter) outline = readOutline(s.latin.face, character, true);
+  if (!outline) outline = readOutline(s.cjk.face, character, false);
   s.outlines.emplace(character, outline);
   return outline;
 }

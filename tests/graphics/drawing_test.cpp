@@ -193,17 +193,86 @@ TEST(Glyphs, RealGlyphsDifferAndLeaveInkInsideTheirBoxes) {
   EXPECT_EQ(0, outside);
 }
 
-TEST(Glyphs, AMissingFontIsNamedAndTextFallsBackToBoxes) {
-  gfx::setGlyphFontPath("/nonexistent/font.ttc");
-  auto error = gfx::glyphFontError();
-  ASSERT_TRUE(error.has_value());
-  EXPECT_NE(std::string::npos, error->find("/nonexistent/font.ttc"));
-  EXPECT_NE(std::string::npos, error->find("fonts-wqy-microhei"));
-  BitmapContext c(gfx::Size{20, 20});
-  c.drawGlyphs({"a", 10, {{U'a', Rect(0, 0, 10, 12), 10}}});
-  EXPECT_EQ(kBlack, at(c, 3, 6));
-  gfx::setGlyphFontPath("");
-  EXPECT_EQ(std::nullopt, gfx::glyphFontError());
+// Columns of a context that hold ink, from left to right.
+std::vector<bool> inkedColumns(const BitmapContext& c) {
+  std::vector<bool> columns(c.bitmap().width());
+  for (int x = 0; x < c.bitmap().width(); ++x)
+    for (int y = 0; y < c.bitmap().height(); ++y) columns[x] = columns[x] || at(c, x, y).a > 127;
+  return columns;
+}
+
+TEST(Glyphs, LatinWordsKeepTheirOwnProportionsWithinTheSpanLaidOut) {
+  ASSERT_EQ(std::nullopt, gfx::glyphFontError());
+  // Laid out one letter a half-em box, as the layout measures lower-case letters: a wide "m"
+  // then a narrow "i". Set by their own advances, the m reaches well into the i's box and the
+  // word still ends inside its span.
+  BitmapContext c(gfx::Size{60, 50});
+  c.drawGlyphs({"mi", 40, {{U'm', Rect(5, 0, 20, 48), 38}, {U'i', Rect(25, 0, 20, 48), 38}}});
+  auto columns = inkedColumns(c);
+  std::string shown;
+  for (bool inked : columns) shown += inked ? '#' : '.';
+  EXPECT_TRUE(columns[28]) << "the m is as wide as the face draws it: " << shown;
+  EXPECT_TRUE(columns[9]) << shown;
+  EXPECT_TRUE(columns[41]) << shown;
+  for (int x : {0, 1, 2, 3, 47, 48, 49}) EXPECT_FALSE(columns[x]) << x << ": " << shown;
+  // A Latin capital and a CJK character of one run stand on one baseline.
+  BitmapContext line(gfx::Size{90, 50});
+  line.drawGlyphs({"H秘", 40, {{U'H', Rect(5, 0, 26, 48), 38}, {U'秘', Rect(31, 0, 40, 48), 38}}});
+  auto lowestInk = [&](int fromX, int toX) {
+    int lowest = -1;
+    for (int y = 0; y < 50; ++y)
+      for (int x = fromX; x < toX; ++x)
+        if (at(line, x, y).a > 127) lowest = y;
+    return lowest;
+  };
+  EXPECT_EQ(37, lowestInk(5, 31)) << "the H ends on the baseline";
+  EXPECT_NEAR(37, lowestInk(31, 71), 4) << "the CJK character stands on the same line";
+}
+
+TEST(Glyphs, AMissingFontIsNamedAndTextFallsBack) {
+  // Without the CJK face its characters are boxes; without the Latin face Latin letters come from
+  // the CJK face, one to a box. Either way every character leaves ink where it stands.
+  ASSERT_EQ(std::nullopt, gfx::glyphFontError());
+  const Rect boxes[] = {Rect(0, 0, 10, 12), Rect(10, 0, 10, 12), Rect(20, 0, 20, 12)};
+  auto draw = [&] {
+    auto c = std::make_unique<BitmapContext>(gfx::Size{40, 14});
+    c->drawGlyphs({"ab秘", 10, {{U'a', boxes[0], 10}, {U'b', boxes[1], 10}, {U'秘', boxes[2], 10}}});
+    return c;
+  };
+  const gfx::Bitmap both = draw()->bitmap();
+  struct Case {
+    void (*set)(std::string);
+    const char* package;
+  } cases[] = {{gfx::setGlyphFontPath, "fonts-wqy-microhei"}, {gfx::setLatinGlyphFontPath, "fonts-liberation2"}};
+  for (const auto& k : cases) {
+    k.set("/nonexistent/font.ttc");
+    auto error = gfx::glyphFontError();
+    ASSERT_TRUE(error.has_value()) << k.package;
+    EXPECT_NE(std::string::npos, error->find("/nonexistent/font.ttc"));
+    EXPECT_NE(std::string::npos, error->find(k.package));
+    auto c = draw();
+    EXPECT_FALSE(c->bitmap() == both) << k.package;
+    for (const Rect& box : boxes) {
+      int inked = 0;
+      for (int y = 0; y < 14; ++y)
+        for (int x = static_cast<int>(box.minX()); x < box.maxX(); ++x) inked += at(*c, x, y).a > 127;
+      EXPECT_GT(inked, 3) << k.package << " at " << box.minX();
+    }
+    k.set("");
+    EXPECT_EQ(std::nullopt, gfx::glyphFontError());
+  }
+  EXPECT_TRUE(draw()->bitmap() == both) << "the same text draws the same pixels";
+}
+
+TEST(Colour, ContrastRunsFromAlikeToBlackOnWhite) {
+  struct Case {
+    Color a, b;
+    double ratio;
+  } cases[] = {{Color::blackColor(), Color::whiteColor(), 21},
+               {Color::whiteColor(), Color::blackColor(), 21},
+               {Color::rgba(0.2, 0.4, 0.6), Color::rgba(0.2, 0.4, 0.6), 1},
+               {Color::grayColor(), Color::whiteColor(), 3.98}};
+  for (const auto& k : cases) EXPECT_NEAR(k.ratio, gfx::contrastRatio(k.a, k.b), 0.01) << k.a.description();
 }
 
 }  // namespace
