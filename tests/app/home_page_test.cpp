@@ -2,10 +2,14 @@
 // compose, and the address-book start.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "platform/foundation/utf16.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/message_compose_view_controller.h"
+#include "platform/ui/find.h"
+#include "platform/ui/label.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/invite/qm_invite_view_controller.h"
@@ -14,6 +18,7 @@
 #include "src/postsecret/qm_post_secret_view_controller.h"
 #include "src/setting/qm_setting_view_controller.h"
 #include "tests/app/launch_fixture.h"
+#include "tests/support/ground_contrast.h"
 
 namespace qmtest {
 namespace {
@@ -349,6 +354,45 @@ TEST_F(HomePageTest, NeverAskedForTheAddressBookTheExplanationLiesOverTheWholeSc
   settle();
   EXPECT_TRUE(contactBatchSizes().empty());
   EXPECT_TRUE(server().formAPI().permissionReports().empty());
+}
+
+// The explanation's white title and message stand on the card's ground, readable, and the card's
+// round picture sits above the title, clear of it.
+TEST_F(HomePageTest, TheExplanationsTextsReadOnItsCardBelowItsRoundPicture) {
+  auto declare = home()->declareView();
+  ASSERT_TRUE(declare);
+  const gfx::ImagePtr picture = declare->image();
+  ASSERT_TRUE(picture && picture->hasPixels());
+  gfx::Rect titleFrame;
+  for (const char* text : {QMContactDeclareView::kTitle, QMContactDeclareView::kMessage}) {
+    auto found = ui::find(text);
+    ASSERT_TRUE(found) << text;
+    auto label = std::dynamic_pointer_cast<ui::Label>(found->view);
+    ASSERT_TRUE(label) << text;
+    const gfx::Rect frame = label->convertRectToView(label->bounds(), declare.get());
+    if (text == QMContactDeclareView::kTitle) titleFrame = frame;
+    const GroundContrast ground = contrastUnder(*picture, frame, label->textColor());
+    EXPECT_GT(ground.pixels, 0) << text;
+    EXPECT_TRUE(ground.opaque) << text;
+    EXPECT_GE(ground.least, 4.5) << text;
+  }
+  // Up the column through the title's centre: the card's ground, then the round picture, then
+  // the card again.
+  const double scale = picture->scale();
+  const int x = static_cast<int>(titleFrame.midX() * scale);
+  const int titleTop = static_cast<int>(titleFrame.minY() * scale);
+  const gfx::Pixel ground = picture->colorAtPixel(x, titleTop);
+  auto onGround = [&](int y) {
+    const gfx::Pixel p = picture->colorAtPixel(x, y);
+    return std::abs(p.r - ground.r) + std::abs(p.g - ground.g) + std::abs(p.b - ground.b) < 12;
+  };
+  int y = titleTop - 1;
+  while (y > 0 && onGround(y)) --y;
+  const int bottom = y;
+  while (y > 0 && !onGround(y)) --y;
+  EXPECT_GE(titleTop - bottom, 4 * scale) << "a gap between the round picture and the title";
+  EXPECT_GE(bottom - y, 40 * scale) << "the round picture stands above the title";
+  EXPECT_TRUE(onGround(y)) << "the round picture lies on the card";
 }
 
 // Asked before, whatever the answer: no explanation; the book goes up only when access was given,

@@ -10,6 +10,8 @@ namespace {
 const gfx::Color kWhite = gfx::Color::whiteColor();
 const gfx::Color kBlue = hex(0x3b7fd9);
 const gfx::Color kDeepBlue = hex(0x2f6cc0);
+// The buttons' top: a shade deeper than the drawings' blue, so their white titles read.
+const gfx::Color kButtonTop = hex(0x3574cc);
 
 // A round head over rounded shoulders, the figure of one person, centred on x.
 void person(gfx::Context& c, double x, double y, double size, const gfx::Color& color) {
@@ -26,7 +28,7 @@ std::vector<Picture> accountPictures() {
   pictures.push_back({"button_background.png", {30, 44}, [](gfx::Context& c, gfx::Size s) {
                         c.saveGState();
                         c.clipToPath(gfx::Path::roundedRect({{0, 0}, s}, 5));
-                        c.drawLinearGradient(gfx::Gradient::between(kBlue, kDeepBlue), {0, 0}, {0, s.height}, 0);
+                        c.drawLinearGradient(gfx::Gradient::between(kButtonTop, kDeepBlue), {0, 0}, {0, s.height}, 0);
                         c.restoreGState();
                       }});
   pictures.push_back({"cancel_button.png", {22, 22}, [](gfx::Context& c, gfx::Size s) {

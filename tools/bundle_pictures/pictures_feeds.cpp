@@ -1,5 +1,6 @@
 // The feeds' pictures: the fifteen built-in backgrounds of a secret, the relation icons, the
 // card's comment, like and more buttons, and the friends' feed when it has nothing to show.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/graphics/path.h"
@@ -26,14 +27,46 @@ constexpr Backdrop kBackdrops[15] = {
     {0x48cae4, 0x03045e, 0xcaf0f8}, {0x7f5539, 0x3b2a1e, 0xddb892}, {0x5e548e, 0x231942, 0x9f86c0},
 };
 
+// The cards write white text of 20 points anywhere on these pictures: every colour drawn keeps
+// at least this contrast with white, and blends of such colours are no lighter than the lightest.
+constexpr double kLeastContrast = 4.5;
+// The backdrop's own colours keep a little more, so the glow has room to be lighter.
+constexpr double kBackdropContrast = 5.5;
+
+bool readsOn(const gfx::Color& color, double least) {
+  return gfx::contrastRatio(gfx::Color::whiteColor(), color) >= least;
+}
+
+// The colour darkened, keeping its hue, until white text reads on it.
+gfx::Color darkenedFor(unsigned rgb, double least) {
+  const gfx::Color::RGBA c = hex(rgb).getRGBA();
+  auto scaled = [&](double k) { return gfx::Color::rgba(c.red * k, c.green * k, c.blue * k); };
+  double k = 1;
+  while (k > 0 && !readsOn(scaled(k), least)) k -= 0.02;
+  return scaled(std::max(k, 0.0));
+}
+
+// As far from base towards the light colour as white text allows.
+gfx::Color lightenedFor(const gfx::Color& base, unsigned light, double least) {
+  const gfx::Color::RGBA b = base.getRGBA(), l = hex(light).getRGBA();
+  auto mixed = [&](double t) {
+    return gfx::Color::rgba(b.red + (l.red - b.red) * t, b.green + (l.green - b.green) * t, b.blue + (l.blue - b.blue) * t);
+  };
+  double t = 1;
+  while (t > 0 && !readsOn(mixed(t), least)) t -= 0.02;
+  return mixed(std::max(t, 0.0));
+}
+
 // A soft picture: the gradient, a glow and a few quiet circles placed by the number.
 void backdrop(gfx::Context& c, gfx::Size s, int number) {
   const Backdrop& b = kBackdrops[number - 1];
+  const gfx::Color top = darkenedFor(b.top, kBackdropContrast);
   // Top to bottom, so the gradient covers every point of the picture.
-  c.drawLinearGradient(gfx::Gradient::between(hex(b.top), hex(b.bottom)), {0, 0}, {0, s.height}, 0);
+  c.drawLinearGradient(gfx::Gradient::between(top, darkenedFor(b.bottom, kBackdropContrast)), {0, 0}, {0, s.height}, 0);
   const double gx = s.width * (0.2 + 0.06 * (number % 11));
   const double gy = s.height * (0.15 + 0.04 * (number % 7));
-  c.drawRadialGradient(gfx::Gradient::between(hex(b.glow, 0.55), hex(b.glow, 0)), {gx, gy}, 0, {gx, gy},
+  const gfx::Color glow = lightenedFor(top, b.glow, kLeastContrast);
+  c.drawRadialGradient(gfx::Gradient::between(glow.withAlpha(0.55), glow.withAlpha(0)), {gx, gy}, 0, {gx, gy},
                        s.width * 0.55, 0);
   for (int i = 0; i < 4; ++i) {
     const double r = 18 + 11 * ((number + i * 3) % 5);

@@ -13,6 +13,7 @@ const gfx::Color kWhite = gfx::Color::whiteColor();
 const gfx::Color kBadgeRed = hex(0xf2494b);
 const gfx::Color kBarTop = hex(0x30343f);
 const gfx::Color kBarBottom = hex(0x22252d);
+const gfx::Color kCardGround = hex(0x263f63);
 
 void menuBars(gfx::Context& c, gfx::Size s) {
   for (int i = 0; i < 3; ++i) {
@@ -132,13 +133,21 @@ std::vector<Picture> launchPictures() {
   pictures.push_back({"contact_background.png", {320, 568}, [](gfx::Context& c, gfx::Size s) {
                         c.setFillColor(gfx::Color::white(0, 0.72));
                         c.fillRect({{0, 0}, s});
-                        // The card the explanation's texts and buttons sit on.
-                        fillRoundedRect(c, {{30, 150}, {260, 250}}, 10, hex(0xf7f7f9));
+                        // The explanation's panel (320 by 200, centred) holds white texts and a
+                        // grey-titled button: the card under it is a deep blue that both read on,
+                        // with room above the title for the round picture.
+                        const double panelTop = (s.height - 200) / 2;
+                        fillRoundedRect(c, {{24, panelTop - 100}, {s.width - 48, 308}}, 12, kCardGround);
+                        // The round picture: a friend's head and shoulders, centred above the title.
+                        const gfx::Rect round{{s.width / 2 - 32, panelTop - 84}, {64, 64}};
                         c.setFillColor(hex(0x4fa3e0));
-                        c.fillEllipseInRect({{130, 172}, {60, 60}});
+                        c.fillEllipseInRect(round);
+                        c.setStrokeColor(gfx::Color::white(1, 0.9));
+                        c.setLineWidth(2);
+                        c.strokePath(gfx::Path::ellipseInRect(round.insetBy(1, 1)));
                         c.setFillColor(kWhite);
-                        c.fillEllipseInRect({{150, 184}, {20, 20}});
-                        c.fillPath(gfx::Path::roundedRect({{143, 206}, {34, 18}}, 8));
+                        c.fillEllipseInRect({{round.midX() - 11, round.minY() + 12}, {22, 22}});
+                        c.fillPath(gfx::Path::roundedRect({{round.midX() - 18, round.minY() + 37}, {36, 16}}, 8));
                       }});
   return pictures;
 }
