@@ -14,6 +14,23 @@ namespace {
 // Where a form's content type waits while its body is read (see start()).
 constexpr char kHiddenContentType[] = "X-Operator-Hidden-Content-Type";
 
+// A connection holds one worker for as long as it lasts; a client that sends half a request keeps
+// its worker until the read time-out. Enough workers that fifty such clients leave room for the
+// ordinary ones, and a read time-out that frees them soon.
+constexpr size_t kWorkers = 128;
+constexpr int kReadTimeoutSeconds = 2;
+
+bool isChunked(const httplib::Request& request) {
+  const std::string coding = request.get_header_value("Transfer-Encoding");
+  return coding.find("chunked") != std::string::npos;
+}
+
+void refuseTooLarge(httplib::Response& response) {
+  response.status = 413;
+  response.set_header("Connection", "close");
+  response.set_content("Request body too large", "text/plain");
+}
+
 bool isContentType(const std::string& name) {
   static const std::string wanted = "content-type";
   if (name.size() != wanted.size()) return false;
@@ -34,10 +51,11 @@ struct OperatorListener::State {
   std::condition_variable stopping;
   bool stopped = false;
 
-  void answer(const httplib::Request& request, httplib::Response& response);
+  void answer(const httplib::Request& request, const std::string& body, httplib::Response& response);
 };
 
-void OperatorListener::State::answer(const httplib::Request& request, httplib::Response& response) {
+void OperatorListener::State::answer(const httplib::Request& request, const std::string& body,
+                                     httplib::Response& response) {
   HTTPRequest received;
   received.method = request.method;
   const size_t question = request.target.find('?');
@@ -48,7 +66,7 @@ void OperatorListener::State::answer(const httplib::Request& request, httplib::R
     if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") continue;
     received.headers.emplace_back(name == kHiddenContentType ? "Content-Type" : name, value);
   }
-  received.body = request.body;
+  received.body = body;
   HTTPReply reply = server.handle(received);
 
   {
@@ -80,7 +98,7 @@ OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_sh
   // Left to itself the library takes multipart and url-encoded bodies apart while reading them
   // (and refuses long forms); the operator reads the bytes as sent, so their content type is
   // hidden from the library until the body has been read.
-  s.http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response&) {
+  s.http.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
     auto& headers = const_cast<httplib::Headers&>(request.headers);
     for (auto it = headers.begin(); it != headers.end(); ++it) {
       if (isContentType(it->first) && (it->second.rfind("multipart/", 0) == 0 ||
@@ -91,15 +109,48 @@ OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_sh
         break;
       }
     }
+    // Only a POST's body is read under the cap below; on any other method a body of unannounced
+    // length would be read whole by the library, and one announced past the cap gets no 413.
+    if (request.method != "POST" &&
+        (isChunked(request) || request.get_header_value<uint64_t>("Content-Length") > OperatorListener::kMaximumRequestBody)) {
+      refuseTooLarge(response);
+      return httplib::Server::HandlerResponse::Handled;
+    }
     return httplib::Server::HandlerResponse::Unhandled;
   });
-  auto handler = [&s](const httplib::Request& request, httplib::Response& response) {
+  auto prepare = [](const httplib::Request& request) {
     // Compressing would change the operator's bytes.
     const_cast<httplib::Request&>(request).headers.erase("Accept-Encoding");
-    s.answer(request, response);
   };
-  s.http.Get(".*", handler);
-  s.http.Post(".*", handler);
+  s.http.Get(".*", [&s, prepare](const httplib::Request& request, httplib::Response& response) {
+    prepare(request);
+    s.answer(request, request.body, response);
+  });
+  // The body is taken as it arrives and refused once past the cap, whether its length was
+  // announced, sent in chunks or compressed.
+  s.http.Post(".*", [&s, prepare](const httplib::Request& request, httplib::Response& response,
+                                  const httplib::ContentReader& reader) {
+    prepare(request);
+    std::string body;
+    bool tooLarge = false;
+    const bool read = reader([&](const char* data, size_t length) {
+      if (length > kMaximumRequestBody - body.size()) {
+        tooLarge = true;
+        return false;
+      }
+      body.append(data, length);
+      return true;
+    });
+    if (tooLarge || (!read && response.status == 413)) {
+      refuseTooLarge(response);
+      return;
+    }
+    s.answer(request, body, response);
+  });
+  // A body announced past the cap is read and dropped as it comes, then refused.
+  s.http.set_payload_max_length(kMaximumRequestBody);
+  s.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  s.http.set_read_timeout(kReadTimeoutSeconds, 0);
   s.http.set_keep_alive_timeout(1);
   // A reply goes out in more than one write; without this the second waits for the client's
   // delayed acknowledgement and every small exchange takes some 40 ms.
