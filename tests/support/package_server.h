@@ -25,6 +25,8 @@ class PackageServer {
   };
 
   PackageServer();
+  // The server stops first: its handlers read the offer and the zip below.
+  ~PackageServer() { server_.stop(); }
 
   void setOffer(Offer offer);
   void setZip(std::string zip);
