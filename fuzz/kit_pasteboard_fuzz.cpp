@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "fuzz/memory_folder.h"
 #include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/property_list.h"
@@ -38,7 +39,7 @@ class SayoListener : public SayoSDKDelegate {
 };
 
 bool setUp() {
-  ui::Pasteboard::resetForTesting(ns::paths::makeTemporaryDirectory("kit-pasteboard-fuzz"));
+  ui::Pasteboard::resetForTesting(qmfuzz::memoryFolder("kit-pasteboard-fuzz"));
   KLApi::registerApp(std::string(kKaloID));
   SayoSDK::registerApp(std::string(kSayoKey));
   return true;

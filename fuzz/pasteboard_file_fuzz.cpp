@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/memory_folder.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/application_registry.h"
 #include "platform/ui/pasteboard.h"
@@ -17,7 +18,7 @@ namespace {
 // replaces.
 struct Fixture {
   Fixture() {
-    folder = ns::paths::makeTemporaryDirectory("qm-pasteboard-fuzz");
+    folder = qmfuzz::memoryFolder("qm-pasteboard-fuzz");
     ui::Pasteboard::resetForTesting(folder);
     auto board = ui::Pasteboard::pasteboardWithName("fuzz", true);
     board->setPersistent(true);

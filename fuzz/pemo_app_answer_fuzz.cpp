@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fuzz/memory_folder.h"
 #include "platform/foundation/paths.h"
 #include "platform/ui/pasteboard.h"
 #include "src/sdk/pemo/kit/open_api.h"
@@ -11,7 +12,7 @@
 namespace {
 
 bool setUp() {
-  ui::Pasteboard::resetForTesting(ns::paths::makeTemporaryDirectory("pemo-app-answer-fuzz"));
+  ui::Pasteboard::resetForTesting(qmfuzz::memoryFolder("pemo-app-answer-fuzz"));
   OpenApi::registerApp("100");
   return true;
 }

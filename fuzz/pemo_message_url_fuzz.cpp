@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "fuzz/memory_folder.h"
 #include "platform/foundation/paths.h"
 #include "platform/foundation/utf16.h"
 #include "platform/ui/pasteboard.h"
@@ -13,7 +14,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // "/view" reads the large-data pasteboard: keep the device's pasteboards out of the run.
   // With an application id registered the H5 share page's answers are read too.
-  static const bool isolated = (ui::Pasteboard::resetForTesting(ns::paths::makeTemporaryDirectory("qm-pemo-url-fuzz")),
+  static const bool isolated = (ui::Pasteboard::resetForTesting(qmfuzz::memoryFolder("qm-pemo-url-fuzz")),
                                 PemoApiDatastore::instance()->setAppId("100735921"), true);
   (void)isolated;
   const auto url = ns::URL::URLWithString(std::string_view(reinterpret_cast<const char*>(data), size));

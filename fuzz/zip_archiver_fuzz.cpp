@@ -6,13 +6,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fuzz/memory_folder.h"
 #include "platform/foundation/paths.h"
 #include "src/sdk/pemo/package/zip_archiver.h"
 
 namespace fs = std::filesystem;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const fs::path root = ns::paths::makeTemporaryDirectory("zip-fuzz");
+  static const fs::path base = qmfuzz::memoryFolder("zip-fuzz");
+  const fs::path root = base / "run";
+  fs::remove_all(root);
+  fs::create_directories(root);
   const fs::path archive = root / "in.zip";
   const fs::path destination = root / "dest" / "inner";
   fs::create_directories(destination);

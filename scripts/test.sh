@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then in stages: one clang build with AddressSanitizer, UBSan and the
-# fuzzer's coverage serving the tests, the benchmarks and the fuzz targets; every test; a bounded
-# run of each fuzz target; a ThreadSanitizer build of the threaded libraries and their tests.
+# fuzzer's coverage serving the tests, the benchmarks and the fuzz targets; every test; each fuzz
+# target for its share of a fixed fuzzing budget (QM_FUZZ_BUDGET seconds, default 150); a
+# ThreadSanitizer build of the threaded libraries and the servers, and their tests.
 # Each stage prints its wall and CPU time.
 # Usage: bash scripts/test.sh [ctest arguments, e.g. -L kvstore]   (a partial run: build and tests only)
 set -euo pipefail
@@ -45,36 +46,61 @@ stage tests run_tests "$@"
 # A label or name filter means a developer's partial run: skip the fuzz and thread stages.
 [ $# -gt 0 ] && exit 0
 
-export QM_FUZZ_DIR="$build" QM_FUZZ_RUNS=${QM_FUZZ_RUNS:-20000} QM_FUZZ_SECONDS=${QM_FUZZ_SECONDS:-30}
+# Every fuzz/<name>.cpp is a target, and the list the build wrote must hold each of them: a target
+# missing from it would never be fuzzed.
+check_fuzz_list() {
+  local source name missing=0
+  for source in fuzz/*_fuzz.cpp; do
+    name=$(basename "$source" .cpp)
+    if ! grep -qx "$name" "$build/fuzz_targets.txt"; then
+      echo "fuzz $name: declared but missing from $build/fuzz_targets.txt"; missing=1
+    fi
+  done
+  return $missing
+}
+
+# A fixed budget of wall time, shared among the targets: each gets budget × jobs / targets seconds.
+export QM_FUZZ_DIR="$build"
+fuzz_budget=${QM_FUZZ_BUDGET:-150}
+fuzz_count=$(grep -vc '^$' "$build/fuzz_targets.txt" || true)
+export QM_FUZZ_SECONDS=${QM_FUZZ_SECONDS:-$(( fuzz_budget * jobs / (fuzz_count > 0 ? fuzz_count : 1) ))}
+[ "$QM_FUZZ_SECONDS" -ge 3 ] || QM_FUZZ_SECONDS=3
+export QM_FUZZ_RUNS=${QM_FUZZ_RUNS:--1}
 # One target: a bounded run over a copy of its seeds (libFuzzer adds what it finds to the folder).
 fuzz_one() {
   local target=$1 work
   work=$(mktemp -d)
   [ -d "fuzz/corpus/$target" ] && cp -r "fuzz/corpus/$target/." "$work/"
   if "$QM_FUZZ_DIR/fuzz/$target" -runs="$QM_FUZZ_RUNS" -max_total_time="$QM_FUZZ_SECONDS" \
-       -rss_limit_mb=2048 -artifact_prefix="$QM_FUZZ_DIR/" "$work" >"$QM_FUZZ_DIR/$target.log" 2>&1; then
-    echo "fuzz $target: ok"
+       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$QM_FUZZ_DIR/" "$work" >"$QM_FUZZ_DIR/$target.log" 2>&1; then
+    echo "fuzz $target: ok ($(grep -o 'stat::number_of_executed_units: [0-9]*' "$QM_FUZZ_DIR/$target.log" | grep -o '[0-9]*$' || echo '?') inputs)"
   else
     echo "fuzz $target: FAILED"; tail -n 40 "$QM_FUZZ_DIR/$target.log"; rm -rf "$work"; return 1
   fi
   rm -rf "$work"
 }
 export -f fuzz_one
-run_fuzz() { grep -v '^$' "$build/fuzz_targets.txt" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}; }
+run_fuzz() {
+  check_fuzz_list
+  grep -v '^$' "$build/fuzz_targets.txt" | xargs -P "$jobs" -I{} bash -c 'fuzz_one "$1"' _ {}
+}
 stage fuzz run_fuzz
 
-# Threads: the run loop and queues, URL loading, the transport and the stores, under
-# ThreadSanitizer. Only these libraries and their tests are built a second time.
-tsan_targets=(runloop_test urlloading_test fetcher_test httpclient_test upload_test kvstore_test sql_test)
-tsan_labels='^(runloop|urlloading|fetcher|httpclient|upload|kvstore|sql)$'
+# Threads: the run loop and queues, URL loading, the transport, the stores, and everything that
+# runs a server (the package server, the service client against the operator, the operator's
+# listener), under ThreadSanitizer. Only the tests of these labels and what they link are built
+# a second time.
+tsan_labels='^(runloop|urlloading|fetcher|httpclient|upload|kvstore|sql|kitpackage|service|formapi|operator)$'
 run_tsan() {
-  local suppressions=$PWD/tests/support/tsan.supp
+  local suppressions=$PWD/tests/support/tsan.supp targets
   # Unoptimised: a fifth less to compile, and these tests are short enough that running them
   # slower costs less than that.
   cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
     -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_TSAN=ON \
     -DQM_BENCH=OFF >/dev/null
-  cmake --build "$tsan" -j "$jobs" --target "${tsan_targets[@]}"
+  # Each test is named after its executable.
+  mapfile -t targets < <(cd "$tsan" && ctest -N -L "$tsan_labels" | sed -n 's/^ *Test *#[0-9]*: //p')
+  cmake --build "$tsan" -j "$jobs" --target "${targets[@]}"
   (cd "$tsan" && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$suppressions \
      ctest --output-on-failure -j "$jobs" --timeout 300 -L "$tsan_labels")
 }
