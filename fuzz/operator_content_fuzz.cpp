@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "operator/operator_server.h"
+#include "fuzz/operator_serving.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr const char* kPaths[] = {"/", "/api_storage.php", "/login.do", "/regist.do", "/contact/upload.do",
@@ -14,11 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
   const size_t newline = std::min(rest.find('\n'), rest.size());
-  qmop::OperatorServer server;
-  server.formAPI().setDecryptor([](const std::string& hex) -> std::optional<std::string> {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    return hex;
-  });
   qmop::HTTPRequest request;
   request.method = data[0] & 0x80 ? "GET" : "POST";
   request.path = kPaths[(data[0] & 0x7f) % (sizeof kPaths / sizeof kPaths[0])];
@@ -29,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     request.body = std::string(body);
   }
-  (void)server.handle(request);
+  qmfuzz::serveTwice(request);
   return 0;
 }

@@ -5,19 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "operator/operator_server.h"
+#include "fuzz/operator_serving.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static constexpr const char* kPaths[] = {"/", "/api_storage.php", "/login.do", "/regist.do", "/contact/upload.do",
                                            "/at.do", "/onekeyshare.do", "/newestversion.do"};
   if (size == 0) return 0;
   const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
-  qmop::OperatorServer server;
-  // Stands in for the private key: even-length hex "decrypts" to itself.
-  server.formAPI().setDecryptor([](const std::string& hex) -> std::optional<std::string> {
-    if (hex.size() % 2 != 0) return std::nullopt;
-    return hex;
-  });
   qmop::HTTPRequest request;
   request.method = data[0] & 0x80 ? "GET" : "POST";
   request.path = kPaths[data[0] % (sizeof kPaths / sizeof kPaths[0])];
@@ -27,8 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     request.body = std::string(rest);
   }
-  (void)server.handle(request);
-  // A second request against whatever the first one left behind.
-  (void)server.handle(request);
+  qmfuzz::serveTwice(request);
   return 0;
 }
