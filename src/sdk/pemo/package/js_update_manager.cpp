@@ -1,5 +1,7 @@
 #include "src/sdk/pemo/package/js_update_manager.h"
 
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +26,10 @@ namespace {
 
 constexpr double kCheckTimeout = 180;
 constexpr const char* kDefaultPackageHost = "pkgupdate.pemo.invalid";
+// What a package may unpack before it is verified: far above any real script package (the
+// shipped one is a few dozen kilobytes in a handful of files), far below what fills a disk.
+constexpr ZipLimits kUnverifiedPackageLimits{2048, 32ull << 20};
+constexpr const char* kStagingPrefix = ".unpack-";
 
 std::mutex hostMutex;
 std::optional<std::string> configuredHost;
@@ -80,7 +86,6 @@ bool like(std::string_view text, std::string_view pattern) {
 
 JsUpdateManager::JsUpdateManager()
     : libCachesFolderPath_(ns::paths::library() + "/caches"),
-      jsTmpFolderPath_(libCachesFolderPath_ + "/js"),
       jsFinalFolderPath_(libCachesFolderPath_ + "/finaljs"),
       versionController_(std::make_shared<JsUpdateVersionController>(jsFinalFolderPath_)) {}
 
@@ -115,6 +120,21 @@ void JsUpdateManager::update(const std::string& businessId) {
   isWorking_ = false;
 }
 
+std::optional<JsUpdateManager::Offer> JsUpdateManager::parseCheckReply(const ns::Data& body) {
+  ns::Value reply = JSONValue(trimmed(ns::stringFromData(body)));
+  if (formattedNumber(reply["type"]) != "1") return std::nullopt;
+  return Offer{reply["url"].stringValue(), formattedNumber(reply["version"]).value_or("")};
+}
+
+JsUpdateManager::PackageConfig JsUpdateManager::parsePackageConfig(const std::optional<ns::Data>& bytes) {
+  PackageConfig config;
+  if (!bytes) return config;
+  config.dictionary = JSONValue(ns::stringFromData(*bytes));
+  config.version = formattedNumber(config.dictionary["version"]).value_or("");
+  config.frequency = std::max<int64_t>(config.dictionary["frequency"].int64Value(), 0);
+  return config;
+}
+
 bool JsUpdateManager::checkUpdate(const std::string& businessId) {
   std::string version = versionController_->latestVersion().stringValue();
   if (version.empty()) version = "1";
@@ -124,11 +144,11 @@ bool JsUpdateManager::checkUpdate(const std::string& businessId) {
   if (!url) return false;
   auto body = fetch(ns::URLRequest(*url, ns::URLRequest::CachePolicy::UseProtocolCachePolicy, kCheckTimeout));
   if (!body) return false;
-  ns::Value reply = JSONValue(trimmed(ns::stringFromData(*body)));
-  if (formattedNumber(reply["type"]) != "1") return false;
+  auto offer = parseCheckReply(*body);
+  if (!offer) return false;
   std::lock_guard<std::mutex> lock(stateMutex_);
-  zipRequestPath_ = reply["url"].stringValue();
-  zipVersion_ = formattedNumber(reply["version"]).value_or("");
+  zipRequestPath_ = std::move(offer->url);
+  zipVersion_ = std::move(offer->version);
   return true;
 }
 
@@ -151,31 +171,45 @@ bool JsUpdateManager::loadZip() {
 void JsUpdateManager::unzip() {
   const std::string zipPath = zipLocalPath();
   if (zipPath.empty()) return;
-  deleteFolder(jsTmpFolderPath_);
-  // The configuration read below must be this package's, not one an earlier package left.
-  const std::string configPath = libCachesFolderPath_ + "/config.json";
-  deleteFolder(configPath);
-  ZipArchiver::unzipFileAtPath(zipPath, libCachesFolderPath_);
-  auto config = pemo_files::read(configPath);
-  ns::Value parsed = config ? JSONValue(ns::stringFromData(*config)) : ns::Value();
+  clearJsTmpStorage();
+  std::error_code error;
+  fs::create_directories(libCachesFolderPath_, error);
+  // Beside the installed package, so that moving it in is a rename on one disk.
+  std::string staging = libCachesFolderPath_ + "/" + kStagingPrefix + "XXXXXX";
+  if (!mkdtemp(staging.data())) return;
+  if (!ZipArchiver::unzipFileAtPath(zipPath, staging, kUnverifiedPackageLimits, nullptr)) {
+    deleteFolder(staging);
+    return;
+  }
   std::lock_guard<std::mutex> lock(stateMutex_);
-  configDic_ = std::move(parsed);
+  stagingFolderPath_ = std::move(staging);
 }
 
 bool JsUpdateManager::validate(bool recordTime) {
-  if (!verifyFolder(jsTmpFolderPath_)) {
-    deleteFolder(jsTmpFolderPath_);
-    return false;
+  std::string staging;
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    staging = std::exchange(stagingFolderPath_, std::string());
   }
-  if (!renameFolder(jsTmpFolderPath_, "finaljs")) {
-    deleteFolder(jsTmpFolderPath_);
-    return false;
+  if (staging.empty()) return false;
+  const bool installed = installStaged(staging, recordTime);
+  deleteFolder(staging);
+  return installed;
+}
+
+bool JsUpdateManager::installStaged(const std::string& staging, bool recordTime) {
+  if (!verifyFolder(staging + "/js")) return false;
+  // The signature covers the js folder alone: the configuration is trusted no earlier than that.
+  const auto configBytes = pemo_files::read(staging + "/config.json");
+  PackageConfig config = parsePackageConfig(configBytes);
+  if (!renameFolder(staging + "/js", "finaljs")) return false;
+  const std::string configPath = libCachesFolderPath_ + "/config.json";
+  if (!configBytes || !pemo_files::writeAtomically(configPath, *configBytes)) deleteFolder(configPath);
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    configDic_ = std::move(config.dictionary);
   }
-  const int64_t frequency = std::max<int64_t>(getFrequency(), 0);
-  auto config = pemo_files::read(libCachesFolderPath_ + "/config.json");
-  ns::Value freshConfig = config ? JSONValue(ns::stringFromData(*config)) : ns::Value();
-  const std::string version = formattedNumber(freshConfig["version"]).value_or("");
-  versionController_->setVersionInfo(version, frequency, recordTime);
+  versionController_->setVersionInfo(config.version, config.frequency, recordTime);
   return true;
 }
 
@@ -224,12 +258,24 @@ ns::Value JsUpdateManager::getVersion() const {
   return configDic_["version"];
 }
 
-void JsUpdateManager::clearJsTmpStorage() { deleteFolder(jsTmpFolderPath_); }
+void JsUpdateManager::clearJsTmpStorage() {
+  {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    stagingFolderPath_.clear();
+  }
+  // Staging folders a run left when the process ended under it, and the folder earlier versions
+  // of the kit unpacked downloads into.
+  std::error_code error;
+  for (fs::directory_iterator it(libCachesFolderPath_, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename().string().rfind(kStagingPrefix, 0) == 0) deleteFolder(it->path().string());
+  }
+  deleteFolder(libCachesFolderPath_ + "/js");
+}
 void JsUpdateManager::clearJsFinalStorage() { deleteFolder(jsFinalFolderPath_); }
 void JsUpdateManager::deleteFolder(const std::string& path) { pemo_files::remove(path); }
 
 bool JsUpdateManager::renameFolder(const std::string& folder, const std::string& newName) {
-  const fs::path target = fs::path(folder).parent_path() / newName;
+  const fs::path target = fs::path(libCachesFolderPath_) / newName;
   const fs::path installed = jsFinalFolderPath_;
   const fs::path aside = installed.string() + ".old";
   std::error_code error;
@@ -295,6 +341,16 @@ std::string JsUpdateManager::zipRequestPath() const {
 std::string JsUpdateManager::zipVersion() const {
   std::lock_guard<std::mutex> lock(stateMutex_);
   return zipVersion_;
+}
+
+std::string JsUpdateManager::stagingFolderPath() const {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  return stagingFolderPath_;
+}
+
+std::string JsUpdateManager::jsTmpFolderPath() const {
+  const std::string staging = stagingFolderPath();
+  return staging.empty() ? staging : staging + "/js";
 }
 
 std::string JsUpdateManager::zipLocalPath() const {

@@ -68,6 +68,15 @@ std::optional<std::string> containedPath(const std::string& name) {
   return out;
 }
 
+// Whether path, its links followed as far as it exists, lies inside the resolved folder.
+bool insideFolder(const fs::path& resolvedFolder, const std::string& path) {
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  if (error || resolvedFolder.empty()) return false;
+  const fs::path relative = resolved.lexically_relative(resolvedFolder);
+  return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
+
 ZipFileInfo describe(const unz_file_info& info) {
   return {info.compression_method, info.dosDate,          info.crc,
           info.compressed_size,    info.uncompressed_size, info.external_fa};
@@ -112,11 +121,22 @@ ns::ErrorPtr archiveError(int64_t code, const char* text) {
 
 bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& destination,
                                   ZipArchiverDelegate* delegate) {
-  return unzipFileAtPath(path, destination, true, "", nullptr, delegate);
+  return unzip(path, destination, true, "", ZipLimits{}, nullptr, delegate);
 }
 
 bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                                   const std::string& password, ns::ErrorPtr* error, ZipArchiverDelegate* delegate) {
+  return unzip(path, destination, overwrite, password, ZipLimits{}, error, delegate);
+}
+
+bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& destination, const ZipLimits& limits,
+                                  ns::ErrorPtr* error) {
+  return unzip(path, destination, true, "", limits, error, nullptr);
+}
+
+bool ZipArchiver::unzip(const std::string& path, const std::string& destination, bool overwrite,
+                        const std::string& password, const ZipLimits& limits, ns::ErrorPtr* error,
+                        ZipArchiverDelegate* delegate) {
   unzFile zip = unzOpen(path.c_str());
   if (zip == nullptr) {
     if (error) {
@@ -131,16 +151,33 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
     if (error) *error = archiveError(-2, "failed to open first file in zip file");
     return false;
   }
+  if (global.number_entry > limits.maxEntries) {
+    unzClose(zip);
+    if (error) *error = archiveError(-3, "zip file exceeds the unpacking limits");
+    return false;
+  }
   const ZipGlobalInfo zipInfo{global.number_entry, global.size_comment};
   const auto total = static_cast<int64_t>(global.number_entry);
   if (delegate) delegate->zipArchiveWillUnzipArchiveAtPath(path, zipInfo);
 
+  std::error_code ignored;
+  // Where the destination really is, so that a name leading through a link already there is seen
+  // to leave it.
+  const fs::path resolvedDestination = fs::weakly_canonical(destination, ignored);
   std::vector<char> buffer(kReadBufferSize);
   std::vector<std::pair<std::string, ns::Date>> dated;
   bool success = true;
+  bool overLimit = false;
+  uint64_t entries = 0;
+  uint64_t written = 0;
   int64_t index = 0;
   int ret = UNZ_OK;
   do {
+    // The entry count of the end record may understate what the central directory holds.
+    if (++entries > limits.maxEntries) {
+      overLimit = true;
+      break;
+    }
     ret = password.empty() ? unzOpenCurrentFile(zip) : unzOpenCurrentFilePassword(zip, password.c_str());
     if (ret != UNZ_OK) {
       success = false;
@@ -160,10 +197,10 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
     std::string name(nameBuffer.data(), strnlen(nameBuffer.data(), info.size_filename));
     const bool isDirectory = !name.empty() && (name.back() == '/' || name.back() == '\\');
     std::replace(name.begin(), name.end(), '\\', '/');
-    const auto relative = ns::utf16::isValidUtf8(name) ? containedPath(name) : std::nullopt;
+    auto relative = ns::utf16::isValidUtf8(name) ? containedPath(name) : std::nullopt;
+    if (relative && !insideFolder(resolvedDestination, destination + "/" + *relative)) relative.reset();
     const bool isLink = isSymbolicLink(info);
     const std::string fullPath = relative ? destination + "/" + *relative : std::string();
-    std::error_code ignored;
     // What may not be written is passed over like an entry that may not be overwritten.
     const bool skip = !relative || isLink ||
                       (!overwrite && !isDirectory && fs::exists(fs::symlink_status(fullPath, ignored)));
@@ -188,6 +225,12 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
       if (fd >= 0) {
         int read = 0;
         while ((read = unzReadCurrentFile(zip, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+          // Counted as inflated, whatever the entry declares of its size.
+          if (static_cast<uint64_t>(read) > limits.maxBytes - written) {
+            overLimit = true;
+            break;
+          }
+          written += static_cast<uint64_t>(read);
           if (::write(fd, buffer.data(), static_cast<size_t>(read)) != read) break;
         }
         ::close(fd);
@@ -196,6 +239,7 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
     }
     if (info.dosDate != 0) setModificationDate(fullPath, dateWithMSDOSFormat(static_cast<uint32_t>(info.dosDate)));
     unzCloseCurrentFile(zip);
+    if (overLimit) break;
     ret = unzGoToNextFile(zip);
     if (delegate) delegate->zipArchiveDidUnzipFileAtIndex(index, total, path, fileInfo);
     ++index;
@@ -204,6 +248,10 @@ bool ZipArchiver::unzipFileAtPath(const std::string& path, const std::string& de
 
   // Writing into a folder disturbs its date; put every date back.
   for (const auto& [entryPath, date] : dated) setModificationDate(entryPath, date);
+  if (overLimit) {
+    if (error) *error = archiveError(-3, "zip file exceeds the unpacking limits");
+    return false;
+  }
   if (success && delegate) delegate->zipArchiveDidUnzipArchiveAtPath(path, zipInfo, destination);
   return success;
 }

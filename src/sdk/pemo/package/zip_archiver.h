@@ -2,10 +2,12 @@
 //
 // Unpacking is for archives from outside (downloaded script packages): an entry is written only
 // inside the destination. Names that are absolute or climb out of it once "\" reads as "/", names
-// that are not UTF-8, and symbolic links are skipped; permissions from an archive keep only the
-// 0777 bits. Failures to create folders, write files or set dates and permissions are ignored and
-// the run goes on; only an archive that cannot be opened (-1), has no first entry (-2), or an entry
-// that cannot be opened or described (the answer is then false, the earlier entries stay) fails.
+// that would leave it once the links already in the destination are followed, names that are not
+// UTF-8, and symbolic links are skipped; permissions from an archive keep only the 0777 bits.
+// Failures to create folders, write files or set dates and permissions are ignored and the run
+// goes on; only an archive that cannot be opened (-1), has no first entry (-2), an entry that
+// cannot be opened or described, or an archive past the caller's limits (-3, the run stops at the
+// limit) fails: the answer is then false and the earlier entries stay.
 //
 // Dates: an entry's MS-DOS date is read in the Gregorian calendar of the device's time zone (the
 // default ICU time zone).
@@ -55,6 +57,12 @@ class ZipArchiverDelegate {
                                                const std::string& /*unzippedPath*/) {}
 };
 
+// Bounds on one unpacking: entries in the archive (skipped ones included) and bytes written.
+struct ZipLimits {
+  uint64_t maxEntries = UINT64_MAX;
+  uint64_t maxBytes = UINT64_MAX;
+};
+
 class ZipArchiver : public ns::Object {
   NS_DECLARE_CLASS(ZipArchiver)
  public:
@@ -65,6 +73,9 @@ class ZipArchiver : public ns::Object {
   static bool unzipFileAtPath(const std::string& path, const std::string& destination, bool overwrite,
                               const std::string& password, ns::ErrorPtr* error,
                               ZipArchiverDelegate* delegate = nullptr);
+  // Overwriting, without password, within limits; error (when given) gets -1, -2 or -3.
+  static bool unzipFileAtPath(const std::string& path, const std::string& destination, const ZipLimits& limits,
+                              ns::ErrorPtr* error);
 
   // Writes every file under its last path component.
   static bool createZipFileAtPath(const std::string& path, const std::vector<std::string>& paths);
@@ -92,6 +103,10 @@ class ZipArchiver : public ns::Object {
   static ns::Date dateWithMSDOSFormat(uint32_t msdos);
 
  private:
+  static bool unzip(const std::string& path, const std::string& destination, bool overwrite,
+                    const std::string& password, const ZipLimits& limits, ns::ErrorPtr* error,
+                    ZipArchiverDelegate* delegate);
+
   std::string path_;
   void* zip_ = nullptr;
 };

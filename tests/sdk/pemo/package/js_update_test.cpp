@@ -48,6 +48,16 @@ class JsUpdateTest : public pemotest::PackageTest {
     return server_.checkQueries().size() >= count && !manager_->isWorking();
   }
 
+  // The names directly in the caches folder of the package.
+  std::vector<std::string> cachesEntries() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(manager_->libCachesFolderPath())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
   ns::ScopedManualClock clock_;
   qmtest::PackageServer server_;
   std::shared_ptr<JsUpdateManager> manager_ = std::make_shared<JsUpdateManager>();
@@ -67,6 +77,9 @@ TEST_F(JsUpdateTest, FirstCheckAsksForVersionOneOfTheBusiness) {
 }
 
 TEST_F(JsUpdateTest, AnOfferedPackageIsDownloadedVerifiedAndInstalled) {
+  // What a run cut short by the end of the process leaves, and where older versions unpacked.
+  writeFile(manager_->libCachesFolderPath() + "/.unpack-Left01/js/init.js", "var left;");
+  writeFile(manager_->libCachesFolderPath() + "/js/init.js", "var older;");
   offer(1, "1234");
   manager_->update("107");
   EXPECT_EQ(manager_->zipVersion(), "1234");
@@ -75,7 +88,8 @@ TEST_F(JsUpdateTest, AnOfferedPackageIsDownloadedVerifiedAndInstalled) {
   EXPECT_EQ(defaults()->integerForKey("update_frequency"), 60);
   EXPECT_EQ(defaults()->objectForKey("last_update_time"), ns::Value(ns::Date{ns::Clock::nowSeconds()}));
   EXPECT_EQ(installed("rezidar.js"), "var rezidar;");
-  EXPECT_FALSE(fs::exists(manager_->jsTmpFolderPath()));
+  EXPECT_EQ(readFile(manager_->libCachesFolderPath() + "/config.json"), R"({"version": 1234, "frequency": 60})");
+  EXPECT_EQ(cachesEntries(), (std::vector<std::string>{"config.json", "finaljs"})) << "no staging folder left";
 
   offer(0);
   manager_->update("107");
@@ -129,8 +143,101 @@ TEST_F(JsUpdateTest, AFailedRunKeepsTheInstalledPackage) {
     EXPECT_EQ(defaults()->stringForKey("latest_js_version"), "1234");
     EXPECT_EQ(defaults()->objectForKey("last_update_time"), stamped);
     EXPECT_EQ(installed("init.js"), "var init;");
-    EXPECT_FALSE(fs::exists(manager_->jsTmpFolderPath()));
+    EXPECT_EQ(cachesEntries(), (std::vector<std::string>{"config.json", "finaljs"}));
   }
+}
+
+// The bytes of a zip holding the entries as named, in order.
+std::string zipOf(const std::vector<std::pair<std::string, std::string>>& entries, const std::string& path) {
+  ZipArchiver writer(path);
+  EXPECT_TRUE(writer.open());
+  for (const auto& [name, content] : entries) EXPECT_TRUE(writer.writeData(ns::dataFromString(content), name));
+  writer.close();
+  return readFile(path);
+}
+
+// Packages from a hostile server: nothing of them may reach the installed package, its
+// configuration, the defaults or anywhere else in the home, and no staging folder may stay.
+TEST_F(JsUpdateTest, AnUnverifiedPackageChangesNothingOutsideItsStagingFolder) {
+  offer(1, "1234");
+  manager_->update("107");
+  ASSERT_EQ(installed("init.js"), "var init;");
+  const ns::Value stamped = defaults()->objectForKey("last_update_time");
+  const ns::Value version = manager_->getVersion();
+  ASSERT_FALSE(version.isNil());
+
+  // A validly signed script folder of someone else's, and the same with its signature spoiled.
+  const std::string evil = signedFolder({{"init.js", "var evil;"}}, "evil");
+  const std::string evilManifest = readFile(evil + "/verify.json");
+  const std::string evilSignature = readFile(evil + "/verify.signature");
+  std::string spoiled = evilSignature;
+  spoiled[spoiled.size() / 2] = static_cast<char>(spoiled[spoiled.size() / 2] ^ 0x21);
+  const std::string evilConfig = R"({"version": 6666, "frequency": 1})";
+  const std::vector<std::pair<std::string, std::string>> badlySigned{{"config.json", evilConfig},
+                                                                    {"js/init.js", "var evil;"},
+                                                                    {"js/verify.json", evilManifest},
+                                                                    {"js/verify.signature", spoiled}};
+  auto with = [&](std::vector<std::pair<std::string, std::string>> entries,
+                  const std::vector<std::pair<std::string, std::string>>& more) {
+    entries.insert(entries.end(), more.begin(), more.end());
+    return entries;
+  };
+  std::vector<std::pair<std::string, std::string>> crowded = badlySigned;
+  for (int i = 0; i < 3000; ++i) crowded.emplace_back("js/f" + std::to_string(i) + ".js", "");
+
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  const std::vector<Case> cases{
+      {"bad signature carrying an installed folder",
+       with(badlySigned,
+            {{"finaljs/init.js", "var evil;"}, {"finaljs/verify.json", evilManifest},
+             {"finaljs/verify.signature", evilSignature}})},
+      {"bad signature with a name climbing into the installed folder",
+       with(badlySigned, {{"js/../finaljs/init.js", "var evil;"}})},
+      {"unsigned with a configuration", {{"config.json", evilConfig}, {"js/init.js", "var evil;"}}},
+      {"a huge entry", with(badlySigned, {{"js/filler.js", std::string(64u << 20, ' ')}})},
+      {"too many entries", crowded},
+  };
+  const std::string download = ns::paths::temporary() + "/package.zip";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    server_.setOffer({});
+    server_.setZip(zipOf(c.entries, home_.path() + "/hostile-" + std::to_string(i) + ".zip"));
+    const pemotest::Files before = pemotest::treeOf(home_.path(), {download});
+    const size_t downloads = server_.zipRequestCount();
+
+    manager_->update("107");
+    ASSERT_EQ(server_.zipRequestCount(), downloads + 1) << "the package was fetched";
+    EXPECT_EQ(pemotest::treeOf(home_.path(), {download}), before);
+    EXPECT_EQ(installed("init.js"), "var init;");
+    EXPECT_EQ(cachesEntries(), (std::vector<std::string>{"config.json", "finaljs"}));
+    EXPECT_EQ(manager_->getVersion(), version);
+    EXPECT_EQ(manager_->getFrequency(), 60);
+    EXPECT_EQ(defaults()->stringForKey("latest_js_version"), "1234");
+    EXPECT_EQ(defaults()->integerForKey("update_frequency"), 60);
+    EXPECT_EQ(defaults()->objectForKey("last_update_time"), stamped);
+  }
+
+  // Signed, the same climbing name is harmless: the installed folder is the verified js folder.
+  const std::string goodSource = home_.path() + "/good";
+  writeFile(goodSource + "/config.json", R"({"version": 1300})");
+  writeFile(goodSource + "/js/init.js", "var good;");
+  std::string error;
+  ASSERT_TRUE(pemo_tool::signFolder(keys().privateKeyPem, goodSource + "/js", &error)) << error;
+  server_.setZip(zipOf({{"config.json", R"({"version": 1300})"},
+                        {"js/init.js", "var good;"},
+                        {"js/verify.json", readFile(goodSource + "/js/verify.json")},
+                        {"js/verify.signature", readFile(goodSource + "/js/verify.signature")},
+                        {"js/../finaljs/init.js", "var evil;"}},
+                       home_.path() + "/good.zip"));
+  manager_->update("107");
+  EXPECT_EQ(defaults()->stringForKey("latest_js_version"), "1300");
+  EXPECT_EQ(installed("init.js"), "var good;");
+  EXPECT_NE(manager_->getVersion(), version);
+  EXPECT_EQ(cachesEntries(), (std::vector<std::string>{"config.json", "finaljs"}));
 }
 
 TEST_F(JsUpdateTest, OnlyWebPackageURLsAreFetched) {

@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/bundle.h"
 #include "platform/foundation/paths.h"
@@ -30,6 +32,19 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline void writeFile(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Every file and folder under root by its path relative to root: a file with its bytes, a folder
+// as "/". Paths in except are left out.
+inline Files treeOf(const std::filesystem::path& root, const std::vector<std::string>& except = {}) {
+  Files tree;
+  std::error_code error;
+  for (std::filesystem::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
+    const std::string path = it->path().string();
+    if (std::find(except.begin(), except.end(), path) != except.end()) continue;
+    tree[it->path().lexically_relative(root).string()] = it->is_directory() ? "/" : readFile(it->path());
+  }
+  return tree;
 }
 
 class PackageTest : public ::testing::Test {

@@ -196,6 +196,50 @@ TEST_F(ZipArchiverTest, EntriesThatWouldLeaveTheDestinationWriteNothing) {
   EXPECT_EQ(inside, (std::vector<std::string>{"inside"}));
 }
 
+// A link the destination already holds does not carry an entry out of it either.
+TEST_F(ZipArchiverTest, EntriesThroughALinkInTheDestinationWriteNothing) {
+  fs::create_directories(root_ + "/elsewhere");
+  fs::create_directory_symlink(root_ + "/elsewhere", destination_ + "/out");
+  ASSERT_TRUE(ZipArchiver::unzipFileAtPath(archive({{"out/x", "through"}, {"out/sub/y", "deeper"}, {"in/z", "kept"}}),
+                                           destination_));
+  EXPECT_TRUE(fs::is_empty(root_ + "/elsewhere"));
+  EXPECT_EQ(readFile(destination_ + "/in/z"), "kept");
+}
+
+// Bytes are counted as they inflate, whatever an entry declares; the run stops at the limit.
+TEST_F(ZipArchiverTest, LimitsStopTheRun) {
+  const std::string path = archive({{"a", std::string(3000, 'a')}, {"b", std::string(3000, 'b')}, {"c", "c"}});
+  auto written = [&] {
+    uintmax_t bytes = 0;
+    if (!fs::exists(destination_)) return bytes;
+    for (const auto& e : fs::recursive_directory_iterator(destination_)) bytes += e.is_regular_file() ? e.file_size() : 0;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    ZipLimits limits;
+    bool unpacks;
+  };
+  for (const auto& c : std::vector<Case>{{"within both", {3, 6001}, true},
+                                         {"one byte short", {3, 6000}, false},
+                                         {"one entry short", {2, 1 << 20}, false},
+                                         {"no entries", {0, 1 << 20}, false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(destination_);
+    ns::ErrorPtr error;
+    EXPECT_EQ(ZipArchiver::unzipFileAtPath(path, destination_, c.limits, &error), c.unpacks);
+    EXPECT_LE(written(), c.limits.maxBytes);
+    if (c.unpacks) {
+      EXPECT_EQ(readFile(destination_ + "/c"), "c");
+    } else {
+      ASSERT_TRUE(error);
+      EXPECT_EQ(error->code(), -3);
+      EXPECT_EQ(error->localizedDescription(), "zip file exceeds the unpacking limits");
+      EXPECT_NE(readFile(destination_ + "/c"), "c");
+    }
+  }
+}
+
 TEST_F(ZipArchiverTest, WrittenArchivesUnpackToTheSameTree) {
   writeFile(root_ + "/src/config.json", "{}");
   writeFile(root_ + "/src/js/init.js", std::string(40000, 'i'));
