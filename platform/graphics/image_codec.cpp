@@ -40,36 +40,129 @@ struct DecodeResult {
 
 // --- PNG
 
-void decodePNG(const ns::Data& data, DecodeResult& result) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) {
-    result.errorCode = kImageErrorCorrupt;
-    result.reason = std::string("PNG: ") + image.message;
-    return;
+// Once the last row is out, a well-formed picture has only the end of its compressed stream and
+// chunk checksums left: a few bytes. Past this much the rest is extra data that may inflate to any
+// size, and reading stops with the picture as decoded.
+constexpr size_t kPngTailBudget = 16 << 10;
+
+struct PngSource {
+  const uint8_t* bytes = nullptr;
+  size_t size = 0;
+  size_t offset = 0;
+  png_uint_32 height = 0;
+  bool interlaced = false;
+  bool rowsStarted = false;
+  size_t tailRead = 0;
+  bool stoppedInTail = false;
+  char message[160] = {};
+};
+
+PngSource& pngSource(png_structp png) { return *static_cast<PngSource*>(png_get_io_ptr(png)); }
+
+[[noreturn]] void pngFail(png_structp png, png_const_charp message) {
+  PngSource* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message ? message : "error");
+  png_longjmp(png, 1);
+}
+
+void pngWarn(png_structp, png_const_charp) {}
+
+bool pngRowsComplete(png_structp png, const PngSource& source) {
+  if (!source.rowsStarted) return false;
+  // libpng moves past the last pass, or past the last row of a picture without passes, before it
+  // reads the end of the picture data.
+  return source.interlaced ? png_get_current_pass_number(png) >= 7 : png_get_current_row_number(png) >= source.height;
+}
+
+void pngRead(png_structp png, png_bytep out, size_t length) {
+  PngSource& source = pngSource(png);
+  if (pngRowsComplete(png, source)) {
+    source.tailRead += length;
+    if (source.tailRead > kPngTailBudget) {
+      source.stoppedInTail = true;
+      pngFail(png, "extra picture data");
+    }
   }
-  if (tooLarge(image.width, image.height)) {
-    png_image_free(&image);
+  if (length > source.size - source.offset) pngFail(png, "read beyond end of data");
+  std::memcpy(out, source.bytes + source.offset, length);
+  source.offset += length;
+}
+
+// Kept apart from decodePNG so that nothing but the library's own state lives in the frame that
+// png_longjmp returns to. The picture comes out as 8-bit RGBA of straight alpha in sRGB, as the
+// library's simplified reader gives it.
+bool runPngDecode(PngSource& source, DecodeResult& result, std::vector<png_bytep>& rows) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngFail, pngWarn);
+  if (png == nullptr) {
+    std::snprintf(source.message, sizeof source.message, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    std::snprintf(source.message, sizeof source.message, "out of memory");
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    const bool complete = source.stoppedInTail;
+    png_destroy_read_struct(&png, &info, nullptr);
+    return complete;
+  }
+  png_set_read_fn(png, &source, pngRead);
+  png_read_info(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  if (tooLarge(width, height)) {
+    png_destroy_read_struct(&png, &info, nullptr);
     result.errorCode = kImageErrorTooLarge;
-    result.reason = "PNG: picture too large";
+    std::snprintf(source.message, sizeof source.message, "picture too large");
+    return false;
+  }
+  const int bitDepth = png_get_bit_depth(png, info);
+  // Without a gamma of its own a picture of 16-bit samples is taken as linear, one of fewer bits
+  // as sRGB.
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, bitDepth == 16 ? PNG_GAMMA_LINEAR : PNG_DEFAULT_sRGB);
+  png_set_alpha_mode_fixed(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
+  png_set_expand(png);
+  png_set_scale_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t{width} * 4) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::snprintf(source.message, sizeof source.message, "unexpected colour layout");
+    return false;
+  }
+  result.bitmap = Bitmap(static_cast<int>(width), static_cast<int>(height));
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y) rows[y] = result.bitmap.data() + size_t{y} * result.bitmap.rowBytes();
+  source.height = height;
+  source.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  source.rowsStarted = true;
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+void decodePNG(const ns::Data& data, DecodeResult& result) {
+  PngSource source;
+  source.bytes = data.data();
+  source.size = data.size();
+  std::vector<png_bytep> rows;
+  if (!runPngDecode(source, result, rows)) {
+    if (result.errorCode == 0) result.errorCode = kImageErrorCorrupt;
+    result.reason = std::string("PNG: ") + source.message;
+    result.bitmap = Bitmap();
     return;
   }
-  image.format = PNG_FORMAT_RGBA;
-  Bitmap bitmap(static_cast<int>(image.width), static_cast<int>(image.height));
-  if (!png_image_finish_read(&image, nullptr, bitmap.data(), 0, nullptr)) {
-    result.errorCode = kImageErrorCorrupt;
-    result.reason = std::string("PNG: ") + image.message;
-    return;
-  }
-  uint8_t* p = bitmap.data();
-  for (size_t i = 0; i < bitmap.byteCount(); i += 4) {
+  uint8_t* p = result.bitmap.data();
+  for (size_t i = 0; i < result.bitmap.byteCount(); i += 4) {
     Pixel px = premultiplied({p[i], p[i + 1], p[i + 2], p[i + 3]});
     p[i] = px.r;
     p[i + 1] = px.g;
     p[i + 2] = px.b;
   }
-  result.bitmap = std::move(bitmap);
 }
 
 std::optional<ns::Data> encodePNG(const Bitmap& upright) {

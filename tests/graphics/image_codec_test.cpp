@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -38,6 +41,118 @@ ns::Data forgedPNG(uint32_t width, uint32_t height) {
     put32(d, static_cast<uint32_t>(crc32(0, d.data() + d.size() - 4, 4)));
   }
   return d;
+}
+
+// A chunk of a PNG: length, type, body and checksum.
+void putChunk(ns::Data& d, const char* type, const ns::Data& body) {
+  put32(d, static_cast<uint32_t>(body.size()));
+  ns::Data typed(type, type + 4);
+  typed.insert(typed.end(), body.begin(), body.end());
+  d.insert(d.end(), typed.begin(), typed.end());
+  put32(d, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+}
+
+// A 2 x 2 RGBA PNG of the given pixels whose one compressed stream, well formed and checksummed,
+// goes on after the rows with extraMiB mebibytes of zeros: about a kilobyte each, as deflate packs
+// zeros.
+ns::Data pngWithExtraData(const std::array<uint8_t, 16>& rgba, unsigned extraMiB) {
+  ns::Data rows;
+  for (int y = 0; y < 2; ++y) {
+    rows.push_back(0);  // no filter
+    rows.insert(rows.end(), rgba.begin() + y * 8, rgba.begin() + y * 8 + 8);
+  }
+  const std::vector<uint8_t> zeros(1 << 20, 0);
+  z_stream z{};
+  deflateInit(&z, Z_BEST_COMPRESSION);
+  std::vector<uint8_t> buffer(1 << 20);
+  auto pass = [&](const uint8_t* in, size_t size, int flush) {
+    z.next_in = const_cast<uint8_t*>(in);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    deflate(&z, flush);
+    return ns::Data(buffer.data(), z.next_out);
+  };
+  // A full flush forgets the history, so the zeros' part refers to nothing before it and may be
+  // repeated as it is.
+  ns::Data stream = pass(rows.data(), rows.size(), Z_FULL_FLUSH);
+  const ns::Data mebibyte = pass(zeros.data(), zeros.size(), Z_FULL_FLUSH);
+  ns::Data end = pass(nullptr, 0, Z_FINISH);
+  deflateEnd(&z);
+  uLong adler = adler32(1, rows.data(), static_cast<uInt>(rows.size()));
+  const uLong zerosAdler = adler32(1, zeros.data(), static_cast<uInt>(zeros.size()));
+  for (unsigned i = 0; i < extraMiB; ++i) {
+    stream.insert(stream.end(), mebibyte.begin(), mebibyte.end());
+    adler = adler32_combine(adler, zerosAdler, static_cast<z_off_t>(zeros.size()));
+  }
+  end.resize(end.size() - 4);
+  put32(end, static_cast<uint32_t>(adler));
+  stream.insert(stream.end(), end.begin(), end.end());
+
+  ns::Data d{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  ns::Data ihdr;
+  put32(ihdr, 2);
+  put32(ihdr, 2);
+  for (uint8_t b : {8, 6, 0, 0, 0}) ihdr.push_back(b);
+  putChunk(d, "IHDR", ihdr);
+  putChunk(d, "IDAT", stream);
+  putChunk(d, "IEND", {});
+  return d;
+}
+
+// A PNG of the given layout written by the library, its samples from a fixed pattern.
+struct PngLayout {
+  const char* name;
+  int colorType;
+  int bitDepth;
+  bool interlaced = false;
+  double gamma = 0;  // 0: no gAMA chunk
+  bool transparentEntry = false;  // a palette with a tRNS chunk, or a colour key
+};
+
+ns::Data writtenPNG(const PngLayout& layout, int width, int height) {
+  ns::Data out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep bytes, size_t size) {
+        auto* sink = static_cast<ns::Data*>(png_get_io_ptr(p));
+        sink->insert(sink->end(), bytes, bytes + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, width, height, layout.bitDepth, layout.colorType,
+               layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (layout.colorType == PNG_COLOR_TYPE_PALETTE) {
+    png_color palette[16];
+    for (int i = 0; i < 16; ++i) {
+      palette[i] = {static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 16), static_cast<png_byte>(i * 7)};
+    }
+    png_set_PLTE(png, info, palette, 1 << std::min(layout.bitDepth, 4));
+    if (layout.transparentEntry) {
+      png_byte alpha[3] = {0, 128, 200};
+      png_set_tRNS(png, info, alpha, 3, nullptr);
+    }
+  } else if (layout.transparentEntry) {
+    png_color_16 key{};
+    key.gray = key.red = key.green = key.blue = 1;
+    png_set_tRNS(png, info, nullptr, 0, &key);
+  }
+  if (layout.gamma > 0) png_set_gAMA(png, info, layout.gamma);
+  png_write_info(png, info);
+  const int channels = png_get_channels(png, info);
+  const size_t rowBytes = png_get_rowbytes(png, info);
+  std::vector<std::vector<png_byte>> rows(height, std::vector<png_byte>(rowBytes));
+  for (int y = 0; y < height; ++y) {
+    for (size_t i = 0; i < rowBytes; ++i) rows[y][i] = static_cast<png_byte>((y * 37 + i * 11 + channels) % 251);
+  }
+  std::vector<png_bytep> pointers;
+  for (auto& row : rows) pointers.push_back(row.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
 }
 
 // A gradient with detail, so that JPEG quality shows in the size.
@@ -188,6 +303,77 @@ TEST(ImageCodec, BadBytesFailWithAReasonAndNeverAPicture) {
   EXPECT_FALSE(Image::imageWithContentsOfFile("/no/such/picture.png", 1, &error));
   ASSERT_TRUE(error);
   EXPECT_EQ(gfx::kImageErrorDomain, error->domain());
+}
+
+// Compressed data that goes on past the rows is not inflated: the picture is what its rows say.
+TEST(ImageCodec, APNGWhoseDataGoesOnPastItsRowsDecodesItsRows) {
+  const std::array<uint8_t, 16> rgba{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
+  for (unsigned extraMiB : {0u, 1u, 1024u}) {
+    SCOPED_TRACE(extraMiB);
+    const ns::Data png = pngWithExtraData(rgba, extraMiB);
+    ns::ErrorPtr error;
+    auto image = Image::imageWithData(png, 1, &error);
+    ASSERT_TRUE(image) << error->localizedDescription();
+    EXPECT_EQ(image->size(), (gfx::Size{2, 2}));
+    EXPECT_EQ(image->colorAtPixel(0, 0), kRed);
+    EXPECT_EQ(image->colorAtPixel(1, 0), (gfx::Pixel{0, 255, 0, 255}));
+    EXPECT_EQ(image->colorAtPixel(0, 1), kBlue);
+    EXPECT_EQ(image->colorAtPixel(1, 1), (gfx::Pixel{0, 0, 0, 0}));
+  }
+}
+
+// Every layout a PNG may have comes out as the library's own simplified reader gives it (passes
+// apart: for 16-bit samples in passes that reader gives other colours than for the same picture
+// without them).
+TEST(ImageCodec, PNGsOfEveryLayoutDecodeAsTheLibrarysSimplifiedReader) {
+  const PngLayout layouts[] = {
+      {"gray 1-bit", PNG_COLOR_TYPE_GRAY, 1},
+      {"gray 4-bit", PNG_COLOR_TYPE_GRAY, 4},
+      {"gray 8-bit", PNG_COLOR_TYPE_GRAY, 8},
+      {"gray 16-bit", PNG_COLOR_TYPE_GRAY, 16},
+      {"gray with a colour key", PNG_COLOR_TYPE_GRAY, 8, false, 0, true},
+      {"gray and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+      {"gray and alpha 16-bit", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+      {"RGB", PNG_COLOR_TYPE_RGB, 8},
+      {"RGB 16-bit", PNG_COLOR_TYPE_RGB, 16},
+      {"RGB with a colour key", PNG_COLOR_TYPE_RGB, 8, false, 0, true},
+      {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+      {"RGBA 16-bit", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+      {"RGBA interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+      {"RGB interlaced 16-bit", PNG_COLOR_TYPE_RGB, 16, true},
+      {"palette 2-bit", PNG_COLOR_TYPE_PALETTE, 2},
+      {"palette with transparency", PNG_COLOR_TYPE_PALETTE, 4, false, 0, true},
+      {"RGBA of gamma 1.0", PNG_COLOR_TYPE_RGB_ALPHA, 8, false, 1.0},
+      {"RGB of gamma 1/1.8", PNG_COLOR_TYPE_RGB, 8, false, 1 / 1.8},
+      {"RGB 16-bit of gamma 1/2.2", PNG_COLOR_TYPE_RGB, 16, false, 1 / 2.2},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    for (auto [width, height] : {std::pair{1, 1}, std::pair{13, 7}}) {
+      const ns::Data png = writtenPNG(layout, width, height);
+      // An interlaced picture is held to the same picture written without passes.
+      PngLayout plain = layout;
+      plain.interlaced = false;
+      const ns::Data plainPNG = writtenPNG(plain, width, height);
+      png_image reference;
+      std::memset(&reference, 0, sizeof reference);
+      reference.version = PNG_IMAGE_VERSION;
+      ASSERT_TRUE(png_image_begin_read_from_memory(&reference, plainPNG.data(), plainPNG.size()));
+      reference.format = PNG_FORMAT_RGBA;
+      std::vector<uint8_t> expected(PNG_IMAGE_SIZE(reference));
+      ASSERT_TRUE(png_image_finish_read(&reference, nullptr, expected.data(), 0, nullptr));
+      auto image = Image::imageWithData(png);
+      ASSERT_TRUE(image);
+      ASSERT_EQ(image->size(), (gfx::Size{static_cast<double>(width), static_cast<double>(height)}));
+      ASSERT_TRUE(image->bitmap());
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const uint8_t* p = expected.data() + (static_cast<size_t>(y) * width + x) * 4;
+          ASSERT_EQ(image->bitmap()->pixel(x, y), gfx::premultiplied({p[0], p[1], p[2], p[3]})) << x << "," << y;
+        }
+      }
+    }
+  }
 }
 
 // A JPEG with an orientation tag in an "Exif" segment right after its start.
