@@ -1,5 +1,6 @@
 #include "platform/foundation/url_connection.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/foundation/clock.h"
@@ -543,12 +544,17 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
   struct Collector : URLConnectionDelegate {
     std::optional<HTTPURLResponse> response;
     Data body;
+    int64_t largestBody = 0;
     ErrorPtr error;
     std::shared_ptr<detail::TransferLoop> loop;
     std::atomic<bool> finished{false};
     void connectionDidReceiveResponse(URLConnection&, const HTTPURLResponse& r) override {
       response = r;
       body.clear();
+      // One allocation of the announced size rather than a body copied each time it outgrows
+      // its buffer; the announcement is believed no further than the load would accept.
+      const int64_t announced = r.expectedContentLength();
+      if (announced > 0) body.reserve(static_cast<size_t>(std::min(announced, largestBody)));
     }
     void connectionDidReceiveData(URLConnection&, const Data& data) override {
       body.insert(body.end(), data.begin(), data.end());
@@ -569,6 +575,7 @@ std::optional<Data> URLConnection::sendSynchronousRequest(const URLRequest& requ
   const std::shared_ptr<detail::TransferLoop> loop = takeIdleLoop();
   auto collector = std::make_shared<Collector>();
   collector->loop = loop;
+  collector->largestBody = request.maximumResponseSize();
   auto connection = create(request, collector, false);
   // The collector neither blocks nor calls out, so it may run on whichever thread reports.
   connection->deliverInline_ = true;
