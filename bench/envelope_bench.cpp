@@ -1,5 +1,6 @@
 // One feed call as the service client makes it: the request envelope built and encoded, and the
-// 20-secret reply envelope decoded down to the application models.
+// reply envelope decoded down to the application models, for a page of 20 secrets (what the feeds
+// ask for) and for 200 and 2,000; bytes/s is the reply's size over the time to reach the models.
 #include <benchmark/benchmark.h>
 
 #include "bench/quiet_log.h"
@@ -25,9 +26,9 @@ std::shared_ptr<ZARNSecretListReq> feedRequest() {
   return request;
 }
 
-ns::Data feedReply() {
+ns::Data feedReply(int count) {
   std::vector<std::shared_ptr<ZARNSecretInfo>> secrets;
-  for (int i = 0; i < 20; ++i) {
+  for (int i = 0; i < count; ++i) {
     auto s = std::make_shared<ZARNSecretInfo>();
     s->setTbe_lSId(8123456789LL - i);
     s->setTbe_lUId(100000 + i * 37);
@@ -62,7 +63,7 @@ BENCHMARK(BM_EncodeFeedRequest);
 
 void BM_DecodeFeedReplyToModels(benchmark::State& state) {
   QuietLog quiet;
-  const ns::Data bytes = feedReply();
+  const ns::Data bytes = feedReply(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     MrpPacket packet;
     if (!packet.fromData(bytes) || !packet.isValid()) state.SkipWithError("reply does not decode");
@@ -73,8 +74,9 @@ void BM_DecodeFeedReplyToModels(benchmark::State& state) {
     quiet.tick();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.counters["bytes"] = static_cast<double>(bytes.size());
 }
-BENCHMARK(BM_DecodeFeedReplyToModels);
+BENCHMARK(BM_DecodeFeedReplyToModels)->Arg(20)->Arg(200)->Arg(2000);
 
 }  // namespace
 BENCHMARK_MAIN();
