@@ -14,7 +14,6 @@
 //   so the plain timings are the ones to read first.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "bench/heap_meter.h"
+#include "bench/side_by_side.h"
 #include "src/json/json_codec.h"
 
 namespace {
@@ -125,28 +125,10 @@ void BM_Encode(benchmark::State& state, Document which) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-using Clock = std::chrono::steady_clock;
-
-// Times both sides of one operation in every iteration and reports ours / reference.
-template <typename OursStep, typename ReferenceStep>
-void ratio(benchmark::State& state, OursStep ours, ReferenceStep reference) {
-  double oursSeconds = 0, referenceSeconds = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    ours();
-    auto t1 = Clock::now();
-    reference();
-    auto t2 = Clock::now();
-    oursSeconds += std::chrono::duration<double>(t1 - t0).count();
-    referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["ours/ref"] = oursSeconds / referenceSeconds;
-}
-
 template <typename Reference>
 void BM_DecodeRatio(benchmark::State& state, Document which) {
   const std::string& text = document(which);
-  ratio(
+  sideBySide(
       state, [&] { benchmark::DoNotOptimize(Ours::decode(text)); },
       [&] { benchmark::DoNotOptimize(Reference::decode(text)); });
 }
@@ -156,7 +138,7 @@ void BM_EncodeRatio(benchmark::State& state, Document which) {
   const std::string& text = document(which);
   const auto ours = Ours::decode(text);
   const auto reference = Reference::decode(text);
-  ratio(
+  sideBySide(
       state, [&] { benchmark::DoNotOptimize(Ours::encode(ours)); },
       [&] { benchmark::DoNotOptimize(Reference::encode(reference)); });
 }
