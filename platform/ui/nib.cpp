@@ -10,11 +10,20 @@
 #include "platform/foundation/log.h"
 #include "platform/foundation/utf16.h"
 #include "platform/graphics/image.h"
+#include "platform/ui/activity_indicator_view.h"
+#include "platform/ui/banner_view.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image_view.h"
 #include "platform/ui/label.h"
+#include "platform/ui/navigation_bar.h"
+#include "platform/ui/page_control.h"
+#include "platform/ui/scroll_view.h"
+#include "platform/ui/search_bar.h"
+#include "platform/ui/table_view.h"
+#include "platform/ui/table_view_cell.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/text_view.h"
+#include "platform/ui/web_view.h"
 
 namespace ui {
 
@@ -325,16 +334,18 @@ const std::multimap<std::string, Setter>& setters() {
   return table;
 }
 
-// The platform's view classes are registered on first use; make sure a nib can name them before
-// any code has touched them.
+// A class is findable by name only once its staticClass() has run. Every view class of the
+// platform that a nib may name is registered here, before any nib is read, so that what a nib can
+// name does not depend on which code happened to run earlier in the process.
 void registerKitClasses() {
   static const bool once = [] {
-    View::staticClass();
-    Label::staticClass();
-    TextView::staticClass();
-    TextField::staticClass();
-    Button::staticClass();
-    ImageView::staticClass();
+    for (const ns::Class* cls :
+         {&View::staticClass(), &Control::staticClass(), &Label::staticClass(), &Button::staticClass(),
+          &ImageView::staticClass(), &TextField::staticClass(), &TextView::staticClass(), &ScrollView::staticClass(),
+          &TableView::staticClass(), &TableViewCell::staticClass(), &WebView::staticClass(), &PageControl::staticClass(),
+          &BannerView::staticClass(), &ActivityIndicatorView::staticClass(), &SearchBar::staticClass(),
+          &NavigationBar::staticClass()})
+      (void)cls;
     return true;
   }();
   (void)once;

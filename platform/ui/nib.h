@@ -22,8 +22,9 @@
 //
 // Outlets and actions reach the owner only through the methods its class registers by name
 // (object.h); an owner without the method is skipped with a log line, as a missing connection is
-// a fault of the nib, not of the input. Application classes named in a nib must have been
-// registered (their staticClass() called) before the nib is loaded.
+// a fault of the nib, not of the input. The loader registers the platform's view classes itself
+// before it reads any nib; application classes named in a nib must have been registered (their
+// staticClass() called) by the application before its first nib is loaded.
 //
 // Failure: a missing file, JSON that does not parse, a value of the wrong kind, an unknown key or
 // class fails the whole load with an error (domain "UINibLoadingErrorDomain") and builds nothing

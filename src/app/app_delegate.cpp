@@ -10,6 +10,7 @@
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/screen.h"
+#include "src/app/qm_nib_classes.h"
 #include "src/app/qm_push_payload.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
@@ -61,6 +62,8 @@ bool AppDelegate::hasToken() { return !QMDatabaseOperator::defaultOperator()->ob
 // --- Launch
 
 bool AppDelegate::didFinishLaunchingWithOptions(ui::Application& application, const ns::Dictionary& options) {
+  // Before the first screen loads its nib.
+  QMNibClasses::registerAll();
   // Every screen's events go to the analytics kit from the first one on.
   QMAnalytics::setSink({.startWithAppkey = [](const std::string& key) { VovEdavu::startWithAppkey(key); },
                         .event = [](const std::string& eventId) { VovEdavu::event(eventId); }});

@@ -1,18 +1,25 @@
 // The contact choosers: the "@Ta" picker's sections, index and search over a fixture address
 // book, its choice of at most five and the "/at.do" request the operator's server decrypts; the
 // invitation chooser, the free invitation and its "/onekeyshare.do" request; the cards that add a
-// number and invite; the address-book explanation's two answers.
+// number and invite; the address-book explanation's two answers; both choosers opened as the first
+// screens after a launch, in a process of their own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 
+#include "platform/ui/find.h"
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/navigation_item.h"
 #include "platform/ui/nib.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/screen.h"
+#include "src/app/qm_nib_classes.h"
 #include "src/global/qm_server_hosts.h"
 #include "src/global/qm_vendor_entry.h"
+#include "src/homepage/contacts/qm_at_ta_opener.h"
 #include "src/homepage/contacts/qm_contact_sections.h"
 #include "src/homepage/contacts/qm_contacts_list_cell.h"
 #include "src/homepage/contacts/qm_contacts_list_view_controller.h"
@@ -42,8 +49,8 @@ class PickerTest : public LaunchTest {
     signIn();
     QMAnalytics::resetForTesting();
     QMContactsListViewController::staticClass();
-    QMContactsListCell::staticClass();
-    ui::TableView::staticClass();
+    // What a launch registers before its first nib; these screens are opened without one.
+    QMNibClasses::registerAll();
   }
 
   // Address-book order on purpose: 阿明 before Abby, so a sorted section would differ.
@@ -251,8 +258,6 @@ class InviteTest : public PickerTest {
     QMInviteViewController::staticClass();
     QMInviteContactsChosenViewController::staticClass();
     QMFreeInviteViewController::staticClass();
-    ui::Control::staticClass();
-    ui::TextField::staticClass();
   }
   // The introduction presented from a plain screen, and the chooser it opens.
   std::shared_ptr<QMInviteContactsChosenViewController> openChooser() {
@@ -530,6 +535,53 @@ TEST_F(PickerTest, NotNowReportsNoWithoutAskingAndDiscoverReportsTheAnswerAfterT
   }
   EXPECT_EQ(book.promptCount(), 2u);
   ns::NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+// --- The choosers as the first screens after a launch
+
+// Each opening runs in a process of its own in which nothing has run but the launch, so that no
+// earlier screen has touched the classes the chooser's nib names.
+class FirstScreenTest : public LaunchTest {
+ protected:
+  FirstScreenTest() {
+    signIn();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+  }
+
+  // Runs in the child: launches, lets open() present its screen, and exits 0 when every text is
+  // on screen, else 1 naming those missing.
+  [[noreturn]] void launchAndFind(const std::function<void()>& open, const std::vector<std::string>& texts) {
+    auto& book = dev::FakeAddressBook::shared();
+    book.setAuthorizationStatus(dev::AuthorizationStatus::Authorized);
+    book.setPeople({person("张三", {"13900000001"}), person("李四", {"13900000003"})});
+    launch();
+    settle();
+    open();
+    settle();
+    clock_->advance(2);
+    ui::View::flushPendingPasses();
+    std::string missing;
+    for (const std::string& text : texts)
+      if (!ui::find(text)) missing += " \"" + text + "\"";
+    if (!missing.empty()) {
+      std::fprintf(stderr, "not on screen:%s\n", missing.c_str());
+      std::_Exit(1);
+    }
+    std::_Exit(0);
+  }
+};
+
+TEST_F(FirstScreenTest, TheInvitationChooserAndTheAtTaPickerShowTheirRowsWhenOpenedFirst) {
+  EXPECT_EXIT(launchAndFind(
+                  [this] {
+                    auto chooser = std::make_shared<QMInviteContactsChosenViewController>();
+                    home()->presentViewController(std::make_shared<ui::NavigationController>(chooser), false);
+                  },
+                  {"全选", "张三", "李四"}),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(launchAndFind([this] { QMAtTAOpener::presentContactPicker(home(), 77, "一个秘密"); },
+                            {"选择联系人", "张三", "李四"}),
+              ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
