@@ -28,6 +28,7 @@
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/snapshot.h"
 #include "platform/ui/text_input.h"
+#include "platform/ui/web_view.h"
 #include "src/app/app_delegate.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_server_hosts.h"
@@ -71,9 +72,21 @@ void resetApplicationProcess() {
   ui::Responder::resetForTesting();
 }
 
+// A page on its way to a web view that shows (a help page) is waited for as a reply is.
+bool pageLoading(const ui::View& view) {
+  if (view.isHidden()) return false;
+  if (auto* web = dynamic_cast<const ui::WebView*>(&view); web && web->isLoading()) return true;
+  for (const auto& sub : view.subviews())
+    if (pageLoading(*sub)) return true;
+  return false;
+}
+
 bool isIdle() {
   auto manager = GRVHTTPManager::shareInstance();
-  return manager->fetcherService()->numberOfFetchers() == 0 && ns::RunLoop::main().pendingBlockCount() == 0;
+  if (manager->fetcherService()->numberOfFetchers() != 0 || ns::RunLoop::main().pendingBlockCount() != 0) return false;
+  for (const auto& window : ui::Application::sharedApplication()->windows())
+    if (pageLoading(*window)) return false;
+  return true;
 }
 
 void collectAnimationEnd(const ui::Layer& layer, std::optional<double>& end) {

@@ -42,6 +42,40 @@ std::pair<std::vector<const T*>, int64_t> page(const std::vector<const T*>& newe
   return {rows, more && !rows.empty() ? idOf(*rows.back()) : 0};
 }
 
+// The share site's fixed pages: the help page and the service agreement the application opens.
+constexpr std::pair<const char*, const char*> kSitePages[] = {
+    {"/faq.html",
+     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>常见问题</title></head><body>"
+     "<h1>常见问题</h1>"
+     "<h2>谁能看到我写的秘密？</h2>"
+     "<p>你的通讯录好友、好友的好友和你附近的人都可能看到，但没有人知道是谁写的。</p>"
+     "<h2>我的通讯录会被公开吗？</h2>"
+     "<p>不会。通讯录只用来找出你的朋友，号码加密后才会上传。</p>"
+     "<h2>怎样删除我写的秘密？</h2>"
+     "<p>在秘密上向左滑动，点“移除”即可。</p>"
+     "<h2>看到不友善的内容怎么办？</h2>"
+     "<p>在该秘密上向左滑动，点“举报”，我们会尽快处理。</p>"
+     "</body></html>"},
+    {"/licence.html",
+     "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Quillmere软件许可及服务协议</title></head><body>"
+     "<h1>Quillmere软件许可及服务协议</h1>"
+     "<p>欢迎使用Quillmere。注册或使用本软件，即表示你已阅读并同意本协议。</p>"
+     "<h2>一、账号</h2>"
+     "<p>你应使用本人的手机号码注册，并妥善保管密码。账号仅限本人使用。</p>"
+     "<h2>二、内容</h2>"
+     "<p>你发表的秘密以匿名方式展示。请勿发表违法、侵权或伤害他人的内容，否则我们有权删除。</p>"
+     "<h2>三、隐私</h2>"
+     "<p>通讯录仅用于发现你的朋友，号码加密后传输，我们不会向他人公开。</p>"
+     "</body></html>"},
+};
+
+std::optional<HTTPReply> sitePage(const HTTPRequest& request) {
+  if (request.method != "GET") return std::nullopt;
+  for (const auto& [path, page] : kSitePages)
+    if (request.path == path) return HTTPReply::text(200, page, "text/html; charset=utf-8");
+  return std::nullopt;
+}
+
 }  // namespace
 
 OperatorServer::OperatorServer() {
@@ -86,6 +120,8 @@ HTTPReply OperatorServer::handle(const HTTPRequest& request) {
     if (!replaced) reply = storage_.upload(request);
   } else if (auto picture = storage_.serve(request)) {
     reply = *picture;
+  } else if (auto page = sitePage(request)) {
+    reply = *page;
   } else {
     reply = forms_.handle(request, script.status, replaced);
   }

@@ -1,7 +1,8 @@
 // qmop::OperatorServer: the demonstration operator's server side. It answers the application's MRP
 // envelopes (servants "zarn" and "launch", posted to "/") from secrets, comments, likes and
 // notifications it keeps in memory, the form API (FormAPI) at its paths and the picture storage
-// (PictureStorage) at "/api_storage.php" and the picture paths, and lets a test script any
+// (PictureStorage) at "/api_storage.php" and the picture paths, the share site's help page
+// "/faq.html" and service agreement "/licence.html" (GET), and lets a test script any
 // function's or path's answer: another status (an "errcode" for form calls), a reply without
 // "tRsp" or with a "tRsp" that does not decode, bytes that are no envelope, an HTTP status, a
 // held or delayed reply, or a connection closed without a reply.

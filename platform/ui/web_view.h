@@ -1,6 +1,11 @@
 // ui::WebView: the page view that screens load URLs into (help pages, the service terms, the
 // login pages of partners) and the hidden page in which the kits that keep their logic in script
-// run it. Nothing is drawn or laid out.
+// run it.
+//
+// Drawing. A snapshot shows the text of the page's markup as a reader would take it in: its
+// headings (bold) and paragraphs, in order, from the top left within kPageMargin, one after the
+// other and cut where the view ends. Nothing else is drawn (no pictures, no styles, nothing a
+// script added) and nothing scrolls.
 //
 // Loads. A load asks the delegate whether to start, is recorded (loadedRequests()) and reports
 // its start. loadRequest and clickLink fetch an http or https URL through the platform's URL
@@ -87,6 +92,8 @@ class WebView : public View {
   static constexpr size_t kDefaultMemoryLimit = size_t{64} << 20;
   // Evaluated scripts, alert and console texts kept, each, the latest ones.
   static constexpr size_t kMaximumRecordedMessages = 1024;
+  // Points between the view's edges and the page's text.
+  static constexpr double kPageMargin = 12;
 
   WebView();
   explicit WebView(const gfx::Rect& frame);
@@ -131,6 +138,8 @@ class WebView : public View {
   void setMemoryLimit(size_t bytes) { memoryLimit_ = bytes; }
 
   std::string outlineText() const override;
+  // The page's headings and paragraphs (web_view_text.cpp).
+  void drawRect(const gfx::Rect& rect) override;
 
   // What the pages of host keep in local storage under key.
   static std::optional<std::string> localStorageItem(const std::string& host, const std::string& key);

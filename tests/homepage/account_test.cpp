@@ -346,6 +346,10 @@ TEST_F(AccountTest, TheAgreementLinkOpensTheServicePage) {
   EXPECT_EQ(barTitle(*service), "Quillmere软件许可及服务协议");
   ASSERT_FALSE(service->webView()->loadedRequests().empty());
   EXPECT_EQ(service->webView()->loadedRequests().front().url().absoluteString(), expected);
+  // The operator serves the agreement, and the page is there to read.
+  auto web = service->webView();
+  waitFor([&] { return !web->isLoading(); });
+  EXPECT_NE(web->pageSource().find("<h1>Quillmere软件许可及服务协议</h1>"), std::string::npos) << web->pageSource();
   tap("取消");
   EXPECT_EQ(top<QMSignUpViewController>(), signUp);
 }

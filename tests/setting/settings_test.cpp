@@ -4,11 +4,13 @@
 
 #include <algorithm>
 
+#include "platform/graphics/recording_context.h"
 #include "platform/ui/alert_view.h"
 #include "platform/ui/application_registry.h"
 #include "platform/ui/find.h"
 #include "platform/ui/navigation_bar.h"
 #include "platform/ui/navigation_controller.h"
+#include "platform/ui/snapshot.h"
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/setting/qm_feedback_view_controller.h"
@@ -415,6 +417,37 @@ TEST_F(SettingsTest, TheFAQPageLoadsTheOperatorsPage) {
   EXPECT_EQ(page->faqWebView()->loadedRequests().front().url().absoluteString(), "http://share.example.invalid/faq.html");
   tap("取消");
   EXPECT_EQ(navigation()->topViewController(), std::static_pointer_cast<ui::ViewController>(settings_));
+}
+
+TEST_F(SettingsTest, TheFAQPageShowsTheOperatorsHeadingsAndTextInAPicture) {
+  // The operator's server serves the share site's pages too.
+  auto hosts = QMServerHosts::current();
+  hosts.shareSiteBase = hosts.formAPIBase;
+  QMServerHosts::set(hosts);
+  tap("常见问题");
+  auto page = std::dynamic_pointer_cast<QMQuestionViewController>(navigation()->topViewController());
+  ASSERT_TRUE(page);
+  auto web = page->faqWebView();
+  waitFor([&] { return !web->isLoading(); });
+  ns::RunLoop::main().runUntil([] { return false; }, 0);
+
+  // The window's picture: the bar's title, and in the page's frame its heading, questions and
+  // answers, in the page's order.
+  gfx::RecordingContext recording;
+  ui::renderView(*delegate_->window(), recording);
+  const gfx::Rect pageFrame = web->convertRectToView(web->bounds(), nullptr);
+  std::vector<std::string> bar;
+  std::vector<std::string> shown;
+  for (const auto& run : recording.commandsOfKind(gfx::DrawCommand::Kind::Glyphs)) {
+    std::string line = run.text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    (pageFrame.contains(run.deviceRect()) ? shown : bar).push_back(line);
+  }
+  EXPECT_NE(std::find(bar.begin(), bar.end(), "常见问题"), bar.end());
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(shown[0], "常见问题");
+  EXPECT_EQ(shown[1], "谁能看到我写的秘密？");
+  EXPECT_EQ(shown[2].rfind("你的通讯录好友", 0), 0u) << shown[2];
 }
 
 // --- Banner

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/recording_context.h"
+#include "platform/ui/snapshot.h"
 #include "tests/support/loopback_server.h"
 #include "tests/support/main_loop.h"
 
@@ -301,6 +303,65 @@ TEST_F(WebViewTest, LocalStorageIsKeptPerHostAndTheDomainOnlyWidensToAParent) {
   other->loadHTMLString("", std::nullopt);
   EXPECT_EQ(other->stringByEvaluatingJavaScriptFromString("typeof window.localStorage"), "undefined");
   ui::WebView::resetLocalStorageForTesting();
+}
+
+// The lines of text a picture of the view shows, top to bottom (a line's run holds the line
+// break that ends it).
+std::vector<std::string> drawnLines(ui::WebView& view) {
+  gfx::RecordingContext recording;
+  ui::renderView(view, recording);
+  std::vector<std::string> lines;
+  for (const auto& command : recording.commandsOfKind(gfx::DrawCommand::Kind::Glyphs)) {
+    std::string line = command.text;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(WebViewTest, APageDrawsItsHeadingsAndParagraphsAsText) {
+  using Lines = std::vector<std::string>;
+  const struct {
+    const char* markup;
+    Lines lines;
+  } cases[] = {
+      {"<html><head><title>常见问题</title><style>p{color:red}</style></head><body>"
+       "<h1>常见问题</h1><p>秘密是匿名的吗？</p><script>var x = '<p>no</p>';</script><p>是的。</p></body></html>",
+       {"常见问题", "秘密是匿名的吗？", "是的。"}},
+      // Inline markup, entities and runs of white space read as the words they hold.
+      {"<p>  Tom &amp;\n  <b>Jerry</b> &lt;3 &#20320;&#x597D; &unknown; </p><!-- <p>hidden</p> -->",
+       {"Tom & Jerry <3 你好 &unknown;"}},
+      {"<h2>A</h2>loose text<br>next line<ul><li>one</li><li>two</li></ul>", {"A", "loose text", "next line", "one", "two"}},
+      // Broken markup ends the text where it breaks, and bad numbers stand as replacements.
+      {"<p>kept &#xD800; &#99999999;</p><p>cut <b", {"kept \xEF\xBF\xBD \xEF\xBF\xBD", "cut"}},
+      {"", {}},
+      {"<script>only()</script><p>   </p>", {}},
+  };
+  webView_->setFrame(gfx::Rect(0, 0, 320, 400));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.markup);
+    webView_->loadHTMLString(c.markup, std::nullopt);
+    EXPECT_EQ(drawnLines(*webView_), c.lines);
+  }
+
+  // A heading stands larger than a paragraph, and the text keeps inside the margins.
+  webView_->loadHTMLString("<h1>标题</h1><p>正文</p>", std::nullopt);
+  gfx::RecordingContext recording;
+  ui::renderView(*webView_, recording);
+  const auto runs = recording.commandsOfKind(gfx::DrawCommand::Kind::Glyphs);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_GT(runs[0].deviceRect().height(), runs[1].deviceRect().height());
+  EXPECT_LT(runs[0].deviceRect().maxY(), runs[1].deviceRect().minY());
+  const gfx::Rect inside = webView_->bounds().insetBy(ui::WebView::kPageMargin - 1, ui::WebView::kPageMargin - 1);
+  for (const auto& run : runs) EXPECT_TRUE(inside.contains(run.deviceRect())) << gfx::toString(run.deviceRect());
+
+  // A page far longer than a screen is read only as far as a screen could show.
+  std::string huge;
+  for (int i = 0; i < 20000; ++i) huge += "<p>段落段落段落</p>";
+  webView_->loadHTMLString(huge, std::nullopt);
+  const Lines lines = drawnLines(*webView_);
+  EXPECT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 100u);
 }
 
 }  // namespace
