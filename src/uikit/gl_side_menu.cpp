@@ -274,6 +274,15 @@ size_t GLSideMenu::indexOfTap(gfx::Point point) const {
   for (size_t i = 0; i < itemViews_.size(); ++i) {
     if (itemViews_[i]->frame().contains(point)) return i;
   }
+  // A caption hangs below its item, outside the item's bounds; a finger on its words means the
+  // item too (the words only: the space around them stays the column's).
+  for (size_t i = 0; i < itemViews_.size(); ++i) {
+    const auto& caption = itemViews_[i]->label();
+    if (!caption || caption->isHidden() || caption->text().empty()) continue;
+    if (caption->superview().get() != itemViews_[i].get()) continue;
+    const gfx::Rect words = caption->textRectForBounds(caption->bounds(), 1);
+    if (caption->convertRectToView(words, contentView_.get()).contains(point)) return i;
+  }
   return kNotFound;
 }
 

@@ -3,9 +3,10 @@
 // picture blurred and tinted so the screen shows through frosted.
 //
 // The menu is a child controller of the controller it is shown in; its view covers that
-// controller's view and a tap anywhere on it is the menu's: on an item it reports the item to the
-// delegate (and, when border colours were given, toggles the item's selection with a border and a
-// ripple), in the column between items it does nothing, outside the column it dismisses the menu.
+// controller's view and a tap anywhere on it is the menu's: on an item or the words of its caption
+// it reports the item to the delegate (and, when border colours were given, toggles the item's
+// selection with a border and a ripple), in the column between items it does nothing, outside the
+// column it dismisses the menu.
 // The menu never dismisses itself on an item; the delegate does when it wants. The column
 // (contentView) scrolls vertically and callers may add their own views to it.
 //

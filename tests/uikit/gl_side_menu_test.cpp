@@ -4,6 +4,7 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/device.h"
+#include "platform/ui/find.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/shape_layer.h"
@@ -253,6 +254,26 @@ TEST_F(SideMenu, TapInTheColumnButOnNoItemDoesNothing) {
     window_->tap(p);
     EXPECT_EQ(Events{}, recorder_->take()) << p.x << ", " << p.y;
   }
+  EXPECT_EQ(root_, menu->parentViewController());
+}
+
+TEST_F(SideMenu, ATapOnACaptionsWordsReportsItsItem) {
+  auto menu = homeMenu();
+  menu->showAnimated(false);
+  window_->layoutIfNeeded();
+  recorder_->take();
+  // Where a person (and the host's script) taps a caption: the middle of its words, below the
+  // item's round picture.
+  const auto found = ui::find("一键", window_);
+  ASSERT_TRUE(found);
+  EXPECT_FALSE(menu->itemViews()[2]->frame().contains(
+      menu->contentView()->convertPointFromView(found->center, nullptr)));
+  ui::tapFound("一键", window_);
+  EXPECT_EQ((Events{"tap 2", "enable 1 2"}), recorder_->take());
+  // Beside the words, still within the caption's wide frame, is the column's.
+  const gfx::Rect caption = menu->itemViews()[0]->label()->convertRectToView(menu->itemViews()[0]->label()->bounds(), nullptr);
+  window_->tap({caption.midX(), caption.maxY() - 2});
+  EXPECT_EQ(Events{}, recorder_->take());
   EXPECT_EQ(root_, menu->parentViewController());
 }
 
