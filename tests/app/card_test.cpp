@@ -313,6 +313,7 @@ TEST_F(CardTest, ShareHandsTheSheetTheSnapshotItsHalfThumbnailAndTheSecret) {
   EXPECT_EQ(sheet->currentController(), feed_);
   EXPECT_EQ(sheet->frame(), ui::Screen::mainScreen()->bounds());
   EXPECT_EQ(eventCount("2250_click_share_btn"), 1u);
+  EXPECT_EQ(eventCount("click_share_btn"), 0u) << "the detail sheet's count";
 }
 
 // The picker the list presents, in its navigation controller, or none.

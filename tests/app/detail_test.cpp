@@ -294,6 +294,7 @@ TEST_F(DetailTest, ShareHandsTheSheetTheHeadersPictureAndTheSecret) {
   EXPECT_EQ(share->currentController(), std::static_pointer_cast<ui::ViewController>(sheet));
   const auto events = QMAnalytics::recordedEvents();
   EXPECT_EQ(std::count(events.begin(), events.end(), "click_share_btn"), 1);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "2250_click_share_btn"), 0) << "the card's count";
 }
 
 TEST_F(DetailTest, ReportSaysSoAtOnceAndSendsTheSecretAndItsAuthor) {

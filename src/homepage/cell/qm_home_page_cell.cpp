@@ -247,26 +247,6 @@ void QMHomePageCell::moreFunctionViewWillDismiss(QMMoreFunctionView&) {
   for (const auto& part : parts) ui::View::animateWithDuration(kPartsFadeDuration, [part] { part->setAlpha(1); });
 }
 
-void QMHomePageCell::moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) {
-  switch (type) {
-    case QMMoreFunctionView::kShare:
-      showSNSShareView();
-      break;
-    case QMMoreFunctionView::kAtTA:
-      showContactPickerView();
-      break;
-    case QMMoreFunctionView::kRemove:
-      removeSecret();
-      break;
-    case QMMoreFunctionView::kReport:
-      reportSecret();
-      break;
-    default:
-      break;
-  }
-  view.dismiss();
-}
-
 void QMHomePageCell::commentAction() {
   if (auto panel = openPanel()) panel->dismiss();
   if (auto list = secretList(); list && indexPath_) list->goToPostDetailViewControllerWithIndexPath(*indexPath_, false);
@@ -275,17 +255,21 @@ void QMHomePageCell::commentAction() {
 // --- The panel's actions
 
 void QMHomePageCell::showSNSShareView() {
-  QMAnalytics::event("2250_click_share_btn");
-  auto list = homePageController();
-  auto secret = secretInfo();
-  if (!list || !secret) return;
+  showShareSheet("2250_click_share_btn", screenCaptureImage_, secretInfo(), homePageController());
+}
+
+void QMHomePageCell::showShareSheet(const std::string& event, const gfx::ImagePtr& capture,
+                                    const std::shared_ptr<QMSecretInfo>& secret,
+                                    const std::shared_ptr<ui::ViewController>& controller) {
+  QMAnalytics::event(event);
+  if (!controller || !secret) return;
   auto sheet = std::make_shared<QMSNSView>(ui::Screen::mainScreen()->bounds());
-  sheet->setImage(screenCaptureImage_);
-  sheet->setThumbImage(scaleImage(screenCaptureImage_, kShareThumbScale));
+  sheet->setImage(capture);
+  sheet->setThumbImage(scaleImage(capture, kShareThumbScale));
   sheet->setContent(secret->content().value_or(""));
   sheet->setSecretID(secret->secretID());
-  sheet->setCurrentController(list);
-  if (auto navigation = list->navigationController()) sheet->showInView(navigation->view());
+  sheet->setCurrentController(controller);
+  if (auto navigation = controller->navigationController()) sheet->showInView(navigation->view());
 }
 
 void QMHomePageCell::showContactPickerView() {

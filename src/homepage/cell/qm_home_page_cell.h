@@ -103,18 +103,23 @@ class QMHomePageCell : public ui::TableViewCell, public QMMoreFunctionViewDelega
   void swipeAction(ui::SwipeGestureRecognizerDirection direction);
 
   void moreFunctionViewWillDismiss(QMMoreFunctionView& view) override;
-  void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) override;
   // The "@Ta" explanation's button: on to the picker.
   void alertViewClickedButtonAtIndex(ui::AlertView& alertView, int64_t buttonIndex) override;
 
   // --- The panel's actions
-  void showSNSShareView();
-  void showContactPickerView();
-  void removeSecret();
-  void reportSecret();
+  void showSNSShareView() override;
+  void showContactPickerView() override;
+  void removeSecret() override;
+  void reportSecret() override;
   void screenCapture();
   // image redrawn at scale times its width and height, at scale 1.
   static gfx::ImagePtr scaleImage(const gfx::ImagePtr& image, double scale);
+  // Counts event (a card and a detail sheet each count their own), then lays the share sheet for
+  // secret over controller's navigation screen with capture and its half-size thumbnail; nothing
+  // opens without a secret or a controller.
+  static void showShareSheet(const std::string& event, const gfx::ImagePtr& capture,
+                             const std::shared_ptr<QMSecretInfo>& secret,
+                             const std::shared_ptr<ui::ViewController>& controller);
 
   bool isShow() const { return isShow_; }
   const gfx::ImagePtr& screenCaptureImage() const { return screenCaptureImage_; }

@@ -30,6 +30,26 @@ double screenWidth() { return ui::Screen::mainScreen()->bounds().size.width; }
 
 }  // namespace
 
+void QMMoreFunctionViewDelegate::moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) {
+  switch (type) {
+    case QMMoreFunctionView::kShare:
+      showSNSShareView();
+      break;
+    case QMMoreFunctionView::kAtTA:
+      showContactPickerView();
+      break;
+    case QMMoreFunctionView::kRemove:
+      removeSecret();
+      break;
+    case QMMoreFunctionView::kReport:
+      reportSecret();
+      break;
+    default:
+      break;
+  }
+  view.dismiss();
+}
+
 QMMoreFunctionView::QMMoreFunctionView(const gfx::Rect& frame) : ui::View(frame) {
   setBackgroundColor(gfx::Color::clearColor());
 }

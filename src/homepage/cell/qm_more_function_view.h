@@ -13,11 +13,20 @@
 
 class QMMoreFunctionView;
 
+// The panel's owner: a secret's card or its detail sheet. Both answer a choice the same way, the
+// owner's step for it and then the panel sliding out; they differ only in their steps.
 class QMMoreFunctionViewDelegate {
  public:
   virtual ~QMMoreFunctionViewDelegate() = default;
   virtual void moreFunctionViewWillDismiss(QMMoreFunctionView& view) = 0;
-  virtual void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) = 0;
+  // The step for type (QMMoreFunctionView::Type; any other does nothing), then view.dismiss().
+  virtual void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type);
+
+  // --- The owner's steps
+  virtual void showSNSShareView() = 0;
+  virtual void showContactPickerView() = 0;
+  virtual void removeSecret() = 0;
+  virtual void reportSecret() = 0;
 };
 
 class QMMoreFunctionView : public ui::View {

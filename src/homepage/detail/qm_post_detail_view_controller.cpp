@@ -13,7 +13,6 @@
 #include "src/global/qm_vendor_entry.h"
 #include "src/homepage/cell/qm_home_page_cell.h"
 #include "src/homepage/contacts/qm_at_ta_opener.h"
-#include "src/postsecret/qm_sns_view.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "src/uikit/bs_bottom_sheet.h"
@@ -42,7 +41,6 @@ constexpr double kLongPressFadeDuration = 0.5;
 constexpr double kPanelFadeDuration = 0.3;
 constexpr double kPopOutDuration = 0.5;
 constexpr double kPopInDuration = 0.4;
-constexpr double kShareThumbScale = 0.5;
 constexpr const char* kCountNotification = "kGetNotificationCountNotification";
 
 double screenWidth() { return ui::Screen::mainScreen()->bounds().size.width; }
@@ -477,26 +475,6 @@ void QMPostDetailViewController::operationAction() {
   isShow_ = true;
 }
 
-void QMPostDetailViewController::moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) {
-  switch (type) {
-    case QMMoreFunctionView::kShare:
-      showSNSShareView();
-      break;
-    case QMMoreFunctionView::kAtTA:
-      showContactPickerView();
-      break;
-    case QMMoreFunctionView::kRemove:
-      removeSecret();
-      break;
-    case QMMoreFunctionView::kReport:
-      report(nullptr, kReportTypeSecret);
-      break;
-    default:
-      break;
-  }
-  view.dismiss();
-}
-
 void QMPostDetailViewController::moreFunctionViewWillDismiss(QMMoreFunctionView&) {
   const auto parts = panelFadingParts();
   for (const auto& part : parts) part->setHidden(false);
@@ -505,14 +483,7 @@ void QMPostDetailViewController::moreFunctionViewWillDismiss(QMMoreFunctionView&
 }
 
 void QMPostDetailViewController::showSNSShareView() {
-  QMAnalytics::event("click_share_btn");
-  auto sheet = std::make_shared<QMSNSView>(ui::Screen::mainScreen()->bounds());
-  sheet->setImage(screenCaptureImage_);
-  sheet->setThumbImage(QMHomePageCell::scaleImage(screenCaptureImage_, kShareThumbScale));
-  sheet->setContent(secretInfo_->content().value_or(""));
-  sheet->setSecretID(secretInfo_->secretID());
-  sheet->setCurrentController(self());
-  if (auto navigation = navigationController()) sheet->showInView(navigation->view());
+  QMHomePageCell::showShareSheet("click_share_btn", screenCaptureImage_, secretInfo_, self());
 }
 
 void QMPostDetailViewController::showContactPickerView() {

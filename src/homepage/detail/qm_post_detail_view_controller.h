@@ -117,10 +117,10 @@ class QMPostDetailViewController : public ui::ViewController,
 
   // --- The panel and its actions
   void moreFunctionViewWillDismiss(QMMoreFunctionView& view) override;
-  void moreFunctionViewDidChosenType(QMMoreFunctionView& view, int64_t type) override;
-  void showSNSShareView();
-  void showContactPickerView();
-  void removeSecret();
+  void showSNSShareView() override;
+  void showContactPickerView() override;
+  void removeSecret() override;
+  void reportSecret() override { report(nullptr, kReportTypeSecret); }
   // comment: none reports the secret (type 0); a comment is reported with type 1.
   void report(const std::shared_ptr<QMCommentInfo>& comment, int32_t reportType);
   // Clears the trail of the reader's own comment on the server.
