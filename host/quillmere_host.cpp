@@ -1,5 +1,6 @@
 #include "host/quillmere_host.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "operator/operator_listener.h"
 #include "platform/device/address_book.h"
 #include "platform/foundation/bundle.h"
+#include "platform/foundation/background_activity.h"
 #include "platform/foundation/log.h"
 #include "platform/foundation/notification_center.h"
 #include "platform/foundation/paths.h"
@@ -81,11 +83,29 @@ bool pageLoading(const ui::View& view) {
   return false;
 }
 
-bool isIdle() {
-  auto manager = GRVHTTPManager::shareInstance();
-  if (manager->fetcherService()->numberOfFetchers() != 0 || ns::RunLoop::main().pendingBlockCount() != 0) return false;
+// Whether the application has nothing left to do until its clock moves: no fetch under way, no
+// work in hand on the other threads (replies, queued blocks) or on the main loop, no page on its
+// way to a web view, and none started while it looked.
+bool isQuiet() {
+  const auto background = ns::backgroundActivity();
+  if (background.inHand > 0) return false;
+  if (GRVHTTPManager::shareInstance()->fetcherService()->numberOfFetchers() > 0) return false;
+  if (ns::RunLoop::main().pendingBlockCount() > 0) return false;
   for (const auto& window : ui::Application::sharedApplication()->windows())
     if (pageLoading(*window)) return false;
+  return ns::backgroundActivity().started == background.started;
+}
+
+// Runs the main loop until the application is quiet: waiting only as long as the work on other
+// threads (replies on loopback, queued blocks) takes, never a fixed time.
+bool runUntilQuiet(double timeout) {
+  auto& loop = ns::RunLoop::main();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
+  while (!isQuiet()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    // Woken at once by work posted here; the short limit covers work that ends elsewhere.
+    loop.runOnce(0.0005);
+  }
   return true;
 }
 
@@ -275,7 +295,7 @@ int Host::run(std::istream& steps) {
 
 // --- The application
 
-std::string Host::launch(const std::string& mode) {
+std::string Host::startApplication(const std::string& mode) {
   if (mode != "" && mode != "signed-in" && mode != "signed-out") return "launch takes signed-in or signed-out, not " + mode;
   if (mode == "signed-in" && !world_) return "launch signed-in needs the demonstration operator";
   shutDownApplication();
@@ -296,8 +316,21 @@ std::string Host::launch(const std::string& mode) {
   application->setDelegate(delegate_);
   launched_ = true;
   if (!application->finishLaunching()) return "the application refused to launch";
+  return "";
+}
+
+std::string Host::launch(const std::string& mode) {
+  if (std::string failure = startApplication(mode); !failure.empty()) return failure;
   settle();
   if (!window()) return "the application shows no window";
+  return "";
+}
+
+bool Host::begin(std::string& error) { return start(error); }
+
+std::string Host::launchUntil(const std::string& mode, const std::function<bool()>& done, double timeout) {
+  if (std::string failure = startApplication(mode); !failure.empty()) return failure;
+  if (!ns::RunLoop::main().runUntil(done, timeout)) return "the launch did not get there in " + std::to_string(timeout) + " s";
   return "";
 }
 
@@ -315,15 +348,11 @@ void Host::shutDownApplication() {
 }
 
 void Host::settle() {
-  auto& loop = ns::RunLoop::main();
   for (int round = 0; round < kSettleRounds; ++round) {
-    if (!loop.runUntil(isIdle, kReplyTimeout)) {
+    if (!runUntilQuiet(kReplyTimeout)) {
       ns::log("quillmere: replies still outstanding after " + std::to_string(int(kReplyTimeout)) + " s; going on");
       return;
     }
-    // A fetch that has just ended hands its reply to the main queue a moment later.
-    loop.runFor(0.02);
-    if (!isIdle()) continue;
     const double now = ns::Clock::nowSeconds();
     const auto end = animationsEnd();
     if (!end || *end <= now) return;

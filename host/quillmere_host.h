@@ -4,7 +4,9 @@
 //
 // The application's clock is a manual clock that starts at the real time: it moves only when a
 // step waits and when the host settles after each step (it runs the main loop until the HTTP
-// client has delivered every reply, then moves the clock past the animations that are playing).
+// client has delivered every reply and the other threads have no work in hand, then moves the
+// clock past the animations that are playing). No step waits a fixed real time: a run takes as
+// long as its work, so the same steps give the same pictures however busy the machine is.
 // Endpoints the options leave open are served by the demonstration operator (demo_world.h) on a
 // loopback port in the process.
 //
@@ -68,6 +70,13 @@ class Host {
   // failed.
   int run(std::istream& steps);
 
+  // For measuring a launch without the steps: begin() starts the run as run() does (the home,
+  // the clock, the demonstration operator); launchUntil() then launches the application (mode as
+  // the launch step takes it) and runs the main loop only until done holds, not until it settles;
+  // it answers why it could not, or "". The host ends when it is destroyed.
+  bool begin(std::string& error);
+  std::string launchUntil(const std::string& mode, const std::function<bool()>& done, double timeout);
+
   // The demonstration operator and its world, while embedded.
   qmop::OperatorServer* operatorServer() { return server_.get(); }
   const std::optional<DemoWorld>& world() const { return world_; }
@@ -85,6 +94,7 @@ class Host {
   // Each step and verb answers why it could not be done, or "".
   std::string runStep(const Step& step, Entry& entry);
   std::string launch(const std::string& mode);
+  std::string startApplication(const std::string& mode);
   void shutDownApplication();
   void settle();
   std::optional<double> animationsEnd() const;

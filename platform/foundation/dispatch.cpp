@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/background_activity.h"
 #include "platform/foundation/clock.h"
 #include "platform/foundation/steady_deadline.h"
 
@@ -47,6 +48,8 @@ class Pool {
       std::lock_guard<std::mutex> lock(mutex_);
       lanes_[static_cast<size_t>(priority)].push_back(std::move(block));
       ++pending_;
+      ++inHand_;
+      ++queued_;
       // Every waiting block gets a thread of its own while the cap allows.
       if (pending_ > idle_ && threads_ < kMaxPoolThreads) {
         ++threads_;
@@ -55,6 +58,12 @@ class Pool {
     }
     if (spawn) std::thread([this] { work(); }).detach();
     cv_.notify_one();
+  }
+
+  // Blocks queued or running; blocks ever queued.
+  std::pair<size_t, uint64_t> load() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {inHand_, queued_};
   }
 
  private:
@@ -76,6 +85,7 @@ class Pool {
       if (block) block();
       block = nullptr;
       lock.lock();
+      --inHand_;
     }
   }
 
@@ -83,9 +93,15 @@ class Pool {
   std::condition_variable cv_;
   std::array<std::deque<Block>, 4> lanes_;  // by QueuePriority, highest first
   size_t pending_ = 0;
+  size_t inHand_ = 0;
+  uint64_t queued_ = 0;
   size_t idle_ = 0;
   int threads_ = 0;
 };
+
+std::atomic<RunLoop*> madeTimerLoop{nullptr};
+// Delays and timer sources given to the timer loop.
+std::atomic<uint64_t> timersScheduled{0};
 
 // The run loop that fires the delays of every queue but the main one.
 RunLoop& timerLoop() {
@@ -97,7 +113,9 @@ RunLoop& timerLoop() {
       ready->set_value(&own);
       own.run();
     }).detach();
-    return future.get();
+    RunLoop* made = future.get();
+    madeTimerLoop = made;
+    return made;
   }();
   return *loop;
 }
@@ -197,6 +215,7 @@ bool Queue::isCurrent() const { return tlsCurrentQueue == this; }
 std::shared_ptr<Timer> Queue::after(double delay, Block block) {
   if (this == mainQueue().get()) return RunLoop::main().performAfter(delay, std::move(block));
   auto self = shared_from_this();
+  ++timersScheduled;
   return timerLoop().performAfter(delay, [self, block = std::move(block)] { self->async(block); });
 }
 
@@ -218,9 +237,22 @@ std::shared_ptr<Timer> Queue::scheduleTimer(double start, double interval, Block
                               });
                             });
   source->timer = timer;
-  RunLoop& loop = this == mainQueue().get() ? RunLoop::main() : timerLoop();
+  const bool onMain = this == mainQueue().get();
+  if (!onMain) ++timersScheduled;
+  RunLoop& loop = onMain ? RunLoop::main() : timerLoop();
   if (!loop.addTimer(timer)) timer->invalidate();
   return timer;
+}
+
+BackgroundActivity activity() {
+  BackgroundActivity now;
+  // The timer thread first, and a round trip to it: a pass fires every delay due before it runs
+  // a block, so once this returns the delays due now are on the pool.
+  if (RunLoop* timers = madeTimerLoop.load()) timers->performAndWait([] {});
+  const auto [inHand, queued] = Pool::shared().load();
+  now.inHand = inHand;
+  now.started = queued + timersScheduled.load();
+  return now;
 }
 
 std::shared_ptr<Queue> mainQueue() {

@@ -292,6 +292,11 @@ size_t TransferLoop::activeCount() const {
   return state_->active;
 }
 
+uint64_t TransferLoop::startedCount() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->nextId - 1;
+}
+
 void TransferLoop::work() {
   state_->takeCommands();
   int running = 0;
@@ -451,10 +456,6 @@ void TransferLoop::State::reportFinished() {
     transfers.erase(it);
     const CURLcode result = message->data.result;
     curl_multi_remove_handle(multi, t->easy);
-    {
-      std::lock_guard lock(mutex);
-      --active;
-    }
     ErrorPtr error;
     if (result != CURLE_OK) {
       long osErrno = 0;
@@ -467,6 +468,10 @@ void TransferLoop::State::reportFinished() {
     auto client = t->client;
     t.reset();
     client->transferFinished(error);
+    // Counted until its client has been told, so that a transfer is never seen neither active
+    // nor delivered.
+    std::lock_guard lock(mutex);
+    --active;
   }
 }
 

@@ -57,8 +57,11 @@ class TransferLoop {
   // Stops the transfer; its client hears nothing more once the driving thread has taken the
   // command (a callback already running completes). Unknown ids are ignored.
   void cancel(uint64_t id);
-  // Transfers running or queued (for tests).
+  // Transfers running or queued, until their clients have heard how they ended (for tests and
+  // hosts that wait for loads to run out).
   size_t activeCount() const;
+  // Transfers ever started.
+  uint64_t startedCount() const;
 
   // On the driving thread: takes the queued commands, moves what bytes are ready and reports
   // finished transfers, without waiting.
