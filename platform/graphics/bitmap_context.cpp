@@ -17,7 +17,18 @@ int pixelsFor(double points, double scale) {
 
 double saneScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1; }
 
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+// v in 0..1 to 0..255, halves rounded up as lround does; the sum in double is exact for every
+// float in range, so the result is lround's without the library call on every channel of every
+// pixel.
+uint8_t toByte(float v) {
+  const float scaled = std::clamp(v, 0.0f, 1.0f) * 255.0f;
+  if (!(scaled >= 0)) return 0;  // NaN, which lround leaves undefined and the cast made 0
+  return static_cast<uint8_t>(static_cast<int>(static_cast<double>(scaled) + 0.5));
+}
+
+// AffineTransform::apply, here where the compiler can inline it into the per-pixel loops (the
+// same arithmetic, so the same points).
+Point applyTransform(const AffineTransform& t, Point p) { return {t.a * p.x + t.c * p.y + t.tx, t.b * p.x + t.d * p.y + t.ty}; }
 
 // Where the offset d (0..D) along a destination side falls in the source side S, keeping the caps
 // (c0 at the start, c1 at the end) unscaled; caps wider than the destination shrink together.
@@ -110,14 +121,14 @@ void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, Fill
   if (bitmap_.empty() || clip_.bounds.empty()) return;
   const float globalAlpha = static_cast<float>(alpha());
   if (globalAlpha <= 0) return;
-  const int width = bitmap_.width();
-  const std::vector<float>* mask = clip_.mask.get();
+  const bool masked = clip_.mask != nullptr;
   raster::fill(polygons, rule, clip_.bounds, [&](int y, int x0, const float* coverage, int count) {
     uint8_t* row = bitmap_.data() + static_cast<size_t>(y) * bitmap_.rowBytes();
+    const float* m = masked ? clip_.maskRow(y, x0) : nullptr;
     for (int i = 0; i < count; ++i) {
       int x = x0 + i;
       float k = coverage[i] * globalAlpha;
-      if (mask) k *= (*mask)[static_cast<size_t>(y) * width + x];
+      if (m) k *= m[i];
       if (k <= 0) continue;
       Color4 s = paint(x + 0.5, y + 0.5);
       if (s.a <= 0 && s.r <= 0 && s.g <= 0 && s.b <= 0) continue;
@@ -133,8 +144,32 @@ void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, Fill
 
 void BitmapContext::paintSolid(const std::vector<raster::Polygon>& polygons, FillRule rule, const Color& color) {
   Premultiplied c = premultiply(color.getRGBA());
-  Color4 pre{c.r, c.g, c.b, c.a};
-  composite(polygons, rule, [&](double, double) { return pre; });
+  if (bitmap_.empty() || clip_.bounds.empty()) return;
+  const float globalAlpha = static_cast<float>(alpha());
+  if (globalAlpha <= 0) return;
+  if (c.a <= 0 && c.r <= 0 && c.g <= 0 && c.b <= 0) return;
+  // Where an opaque colour covers a pixel whole, blending leaves exactly the colour.
+  const uint8_t whole[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
+  const bool opaque = c.a == 1;
+  const bool masked = clip_.mask != nullptr;
+  raster::fill(polygons, rule, clip_.bounds, [&](int y, int x0, const float* coverage, int count) {
+    uint8_t* d = bitmap_.data() + static_cast<size_t>(y) * bitmap_.rowBytes() + static_cast<size_t>(x0) * 4;
+    const float* m = masked ? clip_.maskRow(y, x0) : nullptr;
+    for (int i = 0; i < count; ++i, d += 4) {
+      float k = coverage[i] * globalAlpha;
+      if (m) k *= m[i];
+      if (k <= 0) continue;
+      if (opaque && k == 1) {
+        d[0] = whole[0], d[1] = whole[1], d[2] = whole[2], d[3] = whole[3];
+        continue;
+      }
+      float keep = 1 - c.a * k;
+      d[0] = toByte(c.r * k + d[0] / 255.0f * keep);
+      d[1] = toByte(c.g * k + d[1] / 255.0f * keep);
+      d[2] = toByte(c.b * k + d[2] / 255.0f * keep);
+      d[3] = toByte(c.a * k + d[3] / 255.0f * keep);
+    }
+  });
 }
 
 template <typename Draw>
@@ -182,11 +217,12 @@ void BitmapContext::castShadow(const Bitmap& drawn) {
     }
   }
   const Premultiplied c = premultiply(s.color.getRGBA());
-  const std::vector<float>* mask = clip_.mask.get();
+  const bool masked = clip_.mask != nullptr;
   for (int y = clip_.bounds.y0; y < clip_.bounds.y1; ++y) {
+    const float* m = masked ? clip_.maskRow(y, clip_.bounds.x0) : nullptr;
     for (int x = clip_.bounds.x0; x < clip_.bounds.x1; ++x) {
       size_t at = static_cast<size_t>(y) * w + x;
-      float k = plane[at] * (mask ? (*mask)[at] : 1.0f);
+      float k = plane[at] * (m ? m[x - clip_.bounds.x0] : 1.0f);
       if (k <= 0) continue;
       uint8_t* d = bitmap_.data() + at * 4;
       float keep = 1 - c.a * k;
@@ -210,17 +246,18 @@ void BitmapContext::strokePath(const Path& path) {
 }
 
 template <typename Coverage>
-void BitmapContext::narrowClip(const Coverage& coverage) {
+void BitmapContext::narrowClip(const raster::PixelBounds& coverageArea, const Coverage& coverage) {
   if (bitmap_.empty()) return;
-  const int width = bitmap_.width();
-  auto mask = std::make_shared<std::vector<float>>(static_cast<size_t>(width) * bitmap_.height(), 0.0f);
+  const raster::PixelBounds area = coverageArea.intersect(clip_.bounds);
+  const int areaWidth = std::max(0, area.x1 - area.x0);
+  auto mask = std::make_shared<std::vector<float>>(area.empty() ? 0 : static_cast<size_t>(areaWidth) * (area.y1 - area.y0), 0.0f);
   raster::PixelBounds covered{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  const std::vector<float>* old = clip_.mask.get();
+  const Clip old = clip_;
   coverage([&](int y, int x, float v) {
-    size_t at = static_cast<size_t>(y) * width + x;
-    v *= old ? (*old)[at] : 1.0f;
+    if (x < area.x0 || x >= area.x1 || y < area.y0 || y >= area.y1) return;
+    v *= old.mask ? *old.maskRow(y, x) : 1.0f;
     if (v <= 0) return;
-    (*mask)[at] = v;
+    (*mask)[static_cast<size_t>(y - area.y0) * areaWidth + (x - area.x0)] = v;
     covered.x0 = std::min(covered.x0, x);
     covered.x1 = std::max(covered.x1, x + 1);
     covered.y0 = std::min(covered.y0, y);
@@ -228,14 +265,15 @@ void BitmapContext::narrowClip(const Coverage& coverage) {
   });
   clip_.bounds = covered.empty() ? raster::PixelBounds{} : covered;
   clip_.mask = std::move(mask);
+  clip_.maskArea = area;
 }
 
 void BitmapContext::clipToPath(const Path& path, FillRule rule) {
-  narrowClip([&](const auto& keep) {
-    raster::fill(raster::fillPolygons(path, ctm()), rule, clip_.bounds,
-                 [&](int y, int x0, const float* cov, int count) {
-                   for (int i = 0; i < count; ++i) keep(y, x0 + i, cov[i]);
-                 });
+  const std::vector<raster::Polygon> polygons = raster::fillPolygons(path, ctm());
+  narrowClip(raster::boundsOf(polygons), [&](const auto& keep) {
+    raster::fill(polygons, rule, clip_.bounds, [&](int y, int x0, const float* cov, int count) {
+      for (int i = 0; i < count; ++i) keep(y, x0 + i, cov[i]);
+    });
   });
 }
 
@@ -243,14 +281,14 @@ void BitmapContext::clipToMask(const Rect& rect, const ImagePtr& image) {
   const Rect r = rect.standardized();
   const Bitmap* stored = image && image->hasPixels() ? image->bitmap() : nullptr;
   const AffineTransform toUser = ctm().invert();
-  narrowClip([&](const auto& keep) {
+  narrowClip(clip_.bounds, [&](const auto& keep) {
     if (!stored || r.isEmpty() || r.isNull()) return;
     const ImageOrientation orientation = image->orientation();
     const Size upright = image->size();
     const double imageScale = image->scale();
     for (int y = clip_.bounds.y0; y < clip_.bounds.y1; ++y) {
       for (int x = clip_.bounds.x0; x < clip_.bounds.x1; ++x) {
-        Point p = toUser.apply(Point{x + 0.5, y + 0.5});
+        Point p = applyTransform(toUser, Point{x + 0.5, y + 0.5});
         if (!r.contains(p)) continue;
         Point u{(p.x - r.minX()) / r.width() * upright.width * imageScale,
                 (p.y - r.minY()) / r.height() * upright.height * imageScale};
@@ -276,7 +314,7 @@ void BitmapContext::drawLinearGradient(const Gradient& gradient, Point start, Po
   const double dx = end.x - start.x, dy = end.y - start.y, lengthSquared = dx * dx + dy * dy;
   if (!std::isfinite(lengthSquared)) return;
   paintEverywhere([&](double x, double y) -> Color4 {
-    Point p = toUser.apply(Point{x, y});
+    Point p = applyTransform(toUser, Point{x, y});
     double t = lengthSquared > 0 ? ((p.x - start.x) * dx + (p.y - start.y) * dy) / lengthSquared : 0;
     if (t < 0 && !(options & kGradientDrawsBeforeStartLocation)) return {0, 0, 0, 0};
     if (t > 1 && !(options & kGradientDrawsAfterEndLocation)) return {0, 0, 0, 0};
@@ -299,7 +337,7 @@ void BitmapContext::drawRadialGradient(const Gradient& gradient, Point c0, doubl
   const double dr = r1 - r0;
   const double a = cd.x * cd.x + cd.y * cd.y - dr * dr;
   paintEverywhere([&](double x, double y) -> Color4 {
-    Point p = toUser.apply(Point{x, y});
+    Point p = applyTransform(toUser, Point{x, y});
     Point pd{p.x - c0.x, p.y - c0.y};
     // The largest t whose circle (centre c0 + t cd, radius r0 + t dr >= 0) passes through p.
     double b = pd.x * cd.x + pd.y * cd.y + r0 * dr;
@@ -340,27 +378,34 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
   const bool stretch = image->isStretchable() && source == Rect(Point{}, image->size());
   AffineTransform toUser = ctm().invert();
 
+  // The rectangles' sides read once: the paint below runs for every pixel drawn.
+  const double destX = dest.minX(), destY = dest.minY(), destW = dest.width(), destH = dest.height();
+  const double sourceW = source.width(), sourceH = source.height();
+  const double uxHigh = std::max(px0 + 0.5, px1 - 0.5), uyHigh = std::max(py0 + 0.5, py1 - 0.5);
+  const int storedW = stored.width(), storedH = stored.height();
+  const uint8_t* pixels = stored.data();
   auto sampleStored = [&](int x, int y) {
-    x = std::clamp(x, 0, stored.width() - 1);
-    y = std::clamp(y, 0, stored.height() - 1);
-    return stored.data() + (static_cast<size_t>(y) * stored.width() + x) * 4;
+    x = std::clamp(x, 0, storedW - 1);
+    y = std::clamp(y, 0, storedH - 1);
+    return pixels + (static_cast<size_t>(y) * storedW + x) * 4;
   };
   Path outline = Path::rect(dest);
   withShadow([&] { composite(raster::fillPolygons(outline, ctm()), FillRule::NonZero, [&](double x, double y) -> Color4 {
-    Point p = toUser.apply(Point{x, y});
-    double dxp = std::clamp(p.x - dest.minX(), 0.0, dest.width());
-    double dyp = std::clamp(p.y - dest.minY(), 0.0, dest.height());
+    Point p = applyTransform(toUser, Point{x, y});
+    double dxp = std::clamp(p.x - destX, 0.0, destW);
+    double dyp = std::clamp(p.y - destY, 0.0, destH);
     double sx, sy;
     if (stretch) {
-      sx = stretchAxis(dxp, dest.width(), source.width(), caps.left, caps.right);
-      sy = stretchAxis(dyp, dest.height(), source.height(), caps.top, caps.bottom);
+      sx = stretchAxis(dxp, destW, sourceW, caps.left, caps.right);
+      sy = stretchAxis(dyp, destH, sourceH, caps.top, caps.bottom);
     } else {
-      sx = dxp * source.width() / dest.width();
-      sy = dyp * source.height() / dest.height();
+      sx = dxp * sourceW / destW;
+      sy = dyp * sourceH / destH;
     }
-    double ux = std::clamp(px0 + sx * imageScale, px0 + 0.5, std::max(px0 + 0.5, px1 - 0.5));
-    double uy = std::clamp(py0 + sy * imageScale, py0 + 0.5, std::max(py0 + 0.5, py1 - 0.5));
-    Point s = storedPointForUpright(orientation, {ux, uy}, stored.width(), stored.height());
+    double ux = std::clamp(px0 + sx * imageScale, px0 + 0.5, uxHigh);
+    double uy = std::clamp(py0 + sy * imageScale, py0 + 0.5, uyHigh);
+    Point s = orientation == ImageOrientation::Up ? Point{ux, uy}
+                                                  : storedPointForUpright(orientation, {ux, uy}, storedW, storedH);
     double fx = s.x - 0.5, fy = s.y - 0.5;
     int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
     float tx = static_cast<float>(fx - ix), ty = static_cast<float>(fy - iy);

@@ -57,7 +57,14 @@ class BitmapContext : public Context {
  private:
   struct Clip {
     raster::PixelBounds bounds;
-    std::shared_ptr<const std::vector<float>> mask;  // nullptr: the whole bounds, no partial pixels
+    // nullptr: the whole bounds, no partial pixels. Else coverage row by row over maskArea, which
+    // holds bounds: a clip to a small shape keeps a small mask.
+    std::shared_ptr<const std::vector<float>> mask;
+    raster::PixelBounds maskArea;
+    // The mask's coverage from pixel x of row y on (within maskArea).
+    const float* maskRow(int y, int x) const {
+      return mask->data() + static_cast<size_t>(y - maskArea.y0) * (maskArea.x1 - maskArea.x0) + (x - maskArea.x0);
+    }
   };
   struct Layer {
     Bitmap below;
@@ -80,9 +87,10 @@ class BitmapContext : public Context {
   void withShadow(const Draw& draw);
   // drawn's shadow by the current shadow, within the clip.
   void castShadow(const Bitmap& drawn);
-  // Narrows the clip by coverage (device pixel -> 0..1) within its bounds.
+  // Narrows the clip by coverage (device pixel -> 0..1), which covers nothing outside area
+  // (within the clip's bounds).
   template <typename Coverage>
-  void narrowClip(const Coverage& coverage);
+  void narrowClip(const raster::PixelBounds& area, const Coverage& coverage);
 
   Size size_;
   double scale_ = 1;

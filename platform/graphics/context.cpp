@@ -7,9 +7,15 @@ namespace gfx {
 
 Color::RGBA Gradient::colorAt(double t) const {
   if (stops.empty()) return {};
-  std::vector<GradientStop> sorted = stops;
-  std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const GradientStop& a, const GradientStop& b) { return a.location < b.location; });
+  const auto earlier = [](const GradientStop& a, const GradientStop& b) { return a.location < b.location; };
+  // Asked for every pixel of a gradient: stops given in order (as they nearly always are) are
+  // read where they are.
+  std::vector<GradientStop> copy;
+  if (!std::is_sorted(stops.begin(), stops.end(), earlier)) {
+    copy = stops;
+    std::stable_sort(copy.begin(), copy.end(), earlier);
+  }
+  const std::vector<GradientStop>& sorted = copy.empty() ? stops : copy;
   if (!(t > sorted.front().location)) return sorted.front().color.getRGBA();
   if (!(t < sorted.back().location)) return sorted.back().color.getRGBA();
   for (size_t i = 1; i < sorted.size(); ++i) {

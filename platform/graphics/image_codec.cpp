@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 
 #include "platform/graphics/image.h"
 
@@ -166,9 +167,11 @@ void decodePNG(const ns::Data& data, DecodeResult& result) {
 }
 
 std::optional<ns::Data> encodePNG(const Bitmap& upright) {
-  std::vector<uint8_t> straight(upright.byteCount());
+  // Buffers every byte of which is written before it is read: left unset rather than cleared.
+  const size_t byteCount = upright.byteCount();
+  std::unique_ptr<uint8_t[]> straight(new uint8_t[byteCount]);
   const uint8_t* p = upright.data();
-  for (size_t i = 0; i < straight.size(); i += 4) {
+  for (size_t i = 0; i < byteCount; i += 4) {
     Pixel px = unpremultiplied({p[i], p[i + 1], p[i + 2], p[i + 3]});
     straight[i] = px.r;
     straight[i + 1] = px.g;
@@ -181,12 +184,12 @@ std::optional<ns::Data> encodePNG(const Bitmap& upright) {
   image.width = static_cast<png_uint_32>(upright.width());
   image.height = static_cast<png_uint_32>(upright.height());
   image.format = PNG_FORMAT_RGBA;
-  png_alloc_size_t size = 0;
-  if (!png_image_write_to_memory(&image, nullptr, &size, 0, straight.data(), 0, nullptr)) return std::nullopt;
-  ns::Data out(size);
-  if (!png_image_write_to_memory(&image, out.data(), &size, 0, straight.data(), 0, nullptr)) return std::nullopt;
-  out.resize(size);
-  return out;
+  // Room for the largest file the picture can make, so it is compressed once: asking the library
+  // for the size first compresses it twice.
+  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
+  std::unique_ptr<uint8_t[]> file(new uint8_t[size]);
+  if (!png_image_write_to_memory(&image, file.get(), &size, 0, straight.get(), 0, nullptr)) return std::nullopt;
+  return ns::Data(file.get(), file.get() + size);
 }
 
 // --- JPEG

@@ -53,10 +53,25 @@ PixelBounds PixelBounds::intersect(const PixelBounds& o) const {
   return {std::max(x0, o.x0), std::max(y0, o.y0), std::min(x1, o.x1), std::min(y1, o.y1)};
 }
 
+PixelBounds boundsOf(const std::vector<Polygon>& polygons) {
+  double minY = INFINITY, maxY = -INFINITY, minX = INFINITY, maxX = -INFINITY;
+  for (const auto& poly : polygons) {
+    for (const Point& p : poly) {
+      if (!finite(p)) continue;
+      minY = std::min(minY, p.y);
+      maxY = std::max(maxY, p.y);
+      minX = std::min(minX, p.x);
+      maxX = std::max(maxX, p.x);
+    }
+  }
+  if (!(minX <= maxX) || !(minY <= maxY)) return {};
+  return {static_cast<int>(std::max(-1e9, std::floor(minX))), static_cast<int>(std::max(-1e9, std::floor(minY))),
+          static_cast<int>(std::min(1e9, std::ceil(maxX))), static_cast<int>(std::min(1e9, std::ceil(maxY)))};
+}
+
 void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds& bounds, const RowVisitor& visit) {
   if (bounds.empty()) return;
   std::vector<Edge> edges;
-  double minY = INFINITY, maxY = -INFINITY, minX = INFINITY, maxX = -INFINITY;
   for (const auto& poly : polygons) {
     for (size_t i = 0; i < poly.size(); ++i) {
       Point a = poly[i], b = poly[(i + 1) % poly.size()];
@@ -66,17 +81,10 @@ void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds
       } else {
         edges.push_back({b.x, b.y, a.x, a.y, -1});
       }
-      minY = std::min({minY, a.y, b.y});
-      maxY = std::max({maxY, a.y, b.y});
-      minX = std::min({minX, a.x, b.x});
-      maxX = std::max({maxX, a.x, b.x});
     }
   }
   if (edges.empty()) return;
-  PixelBounds area = bounds.intersect({static_cast<int>(std::max(-1e9, std::floor(minX))),
-                                       static_cast<int>(std::max(-1e9, std::floor(minY))),
-                                       static_cast<int>(std::min(1e9, std::ceil(maxX))),
-                                       static_cast<int>(std::min(1e9, std::ceil(maxY)))});
+  PixelBounds area = bounds.intersect(boundsOf(polygons));
   if (area.empty()) return;
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 

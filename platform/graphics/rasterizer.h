@@ -27,6 +27,9 @@ struct PixelBounds {
 // Each row with coverage: row y, its first pixel x, and coverage 0..1 for count pixels on from x.
 using RowVisitor = std::function<void(int y, int x, const float* coverage, int count)>;
 
+// The pixels the polygons' finite points reach: no fill of them covers a pixel outside.
+PixelBounds boundsOf(const std::vector<Polygon>& polygons);
+
 // Polygons (closed, in device pixels) filled by rule, limited to bounds.
 void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds& bounds, const RowVisitor& visit);
 
