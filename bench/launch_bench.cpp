@@ -5,9 +5,9 @@
 // A launch is what a process does once, so each one runs in a process of its own, forked from
 // this one while it still has no thread: the font, the nibs, the bundle's pictures and the stores
 // all load as on a phone's cold start. The time reported is the CPU that process spent (all its
-// threads) from just before the host starts to the first rows, handed back through a pipe; it
-// includes the demonstration operator's start on loopback, which a phone would not pay. Each
-// launch starts from a fresh copy of the same home.
+// threads, the demonstration operator's answers on loopback among them) from the launch to the
+// first rows, handed back through a pipe; the operator's own start comes before and is not
+// counted. Each launch starts from a fresh copy of the same home.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,6 +23,7 @@
 #include "host/quillmere_host.h"
 #include "platform/foundation/log.h"
 #include "platform/ui/application.h"
+#include "platform/ui/navigation_controller.h"
 #include "platform/ui/table_view.h"
 #include "platform/ui/window.h"
 #include "src/app/app_delegate.h"
@@ -139,11 +140,11 @@ void BM_LaunchToFirstCachedPage(benchmark::State& state) {
   for (auto _ : state) {
     const std::string launchHome = home.copy();
     auto figures = inChild([&](Figures& out) {
-      const auto wallStart = std::chrono::steady_clock::now();
-      const double cpuStart = processCPUSeconds();
       auto host = makeHost(launchHome, home.out());
       std::string error;
       if (!host.begin(error)) return false;
+      const auto wallStart = std::chrono::steady_clock::now();
+      const double cpuStart = processCPUSeconds();
       if (!host.launchUntil("signed-in", firstRowsLaidOut, 30).empty()) return false;
       out.cpuSeconds = processCPUSeconds() - cpuStart;
       out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/background_activity.h"
 #include "platform/foundation/dispatch.h"
 #include "tests/support/main_loop.h"
 
@@ -224,6 +225,35 @@ TEST_F(DispatchTest, OnceRunsOnceAcrossThreads) {
   }
   EXPECT_TRUE(group.wait(30));
   EXPECT_EQ(runs, 1);
+}
+
+// A host that moves the clock itself waits on this: work stays in hand from being queued until it
+// has run, and a delay come due counts as soon as the clock has moved, before its thread wakes.
+TEST_F(DispatchTest, BackgroundActivityHoldsWorkUntilItHasRun) {
+  const auto before = ns::backgroundActivity();
+  dispatch::Semaphore gate;
+  std::atomic<bool> ran{false};
+  dispatch::globalQueue()->async([&] {
+    gate.wait();
+    ran = true;
+  });
+  const auto held = ns::backgroundActivity();
+  EXPECT_GE(held.inHand, 1u);
+  EXPECT_GT(held.started, before.started);
+  gate.signal();
+  EXPECT_TRUE(pumpUntil([&] { return ns::backgroundActivity().inHand == 0; }));
+  EXPECT_TRUE(ran);
+
+  auto queue = dispatch::createSerialQueue("activity.test");
+  std::atomic<bool> fired{false};
+  queue->after(5, [&] { fired = true; });
+  const auto waiting = ns::backgroundActivity();
+  EXPECT_GT(waiting.started, held.started);
+  EXPECT_EQ(waiting.inHand, 0u);  // not due yet
+  clock_->advance(5);
+  const auto due = ns::backgroundActivity();
+  EXPECT_TRUE(fired || due.inHand > 0);
+  EXPECT_TRUE(pumpUntil([&] { return fired && ns::backgroundActivity().inHand == 0; }));
 }
 
 }  // namespace
