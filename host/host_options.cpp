@@ -101,7 +101,9 @@ std::string hostUsage() {
          "Steps: tap \"text\", type \"text\", clear, swipe left|right|up|down [\"text\"], pull,\n"
          "scroll to \"text\", wait SECONDS, expect \"text\", expect-not \"text\", outline,\n"
          "snapshot NAME, alert \"button\", open-url URL, push \"fields\", background, foreground,\n"
-         "head-picture \"nick\", launch [signed-in|signed-out].\n";
+         "head-picture \"nick\", launch [signed-in|signed-out],\n"
+         "install kalo|sayo|pemo|redov, install kalo old, install pemo old,\n"
+         "uninstall kalo|sayo|pemo|redov, answer kalo|sayo|pemo ok|cancel|fail.\n";
 }
 
 }  // namespace quillmere

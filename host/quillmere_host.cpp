@@ -9,6 +9,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "host/partner_steps.h"
 #include "operator/key/operator_key.h"
 #include "operator/operator_listener.h"
 #include "platform/device/address_book.h"
@@ -234,13 +235,15 @@ bool Host::start(std::string& error) {
   hosts.storageHosts = options_.storageHosts.empty() ? std::vector<std::string>{embedded} : options_.storageHosts;
   hosts.shareSiteBase = options_.shareSiteBase.value_or(embedded);
   QMServerHosts::set(hosts);
-  return true;
+  partners_ = std::make_unique<PartnerApps>();
+  return partners_->start(error);
 }
 
 void Host::finish() {
   if (!clock_) return;
   shutDownApplication();
   if (listener_) listener_->stop();
+  partners_.reset();
   QMServerHosts::reset();
   ns::Bundle::setMainBundle(nullptr);
   dev::FakeAddressBook::resetForTesting();
@@ -267,7 +270,8 @@ int Host::run(std::istream& steps) {
     entry.source = parse.step ? parse.step->source : line;
     if (failure.empty() && !parse.step) continue;
     if (failure.empty()) {
-      if (!launched_ && parse.step->verb != "launch") failure = launch("");
+      // The partner applications are the device's, there before the application launches.
+      if (!launched_ && parse.step->verb != "launch" && !PartnerApps::takes(parse.step->verb)) failure = launch("");
       if (failure.empty()) failure = runStep(*parse.step, entry);
     }
     if (!failure.empty()) {
@@ -432,7 +436,7 @@ std::string Host::runStep(const Step& step, Entry& entry) {
     }
   } else if (verb == "expect" || verb == "expect-not") {
     if (failure = arity(1, 1); failure.empty()) {
-      const bool shown = ui::find(args[0], window()).has_value();
+      const bool shown = ui::find(args[0], window()).has_value() || partners_->received(args[0]);
       if (verb == "expect" && !shown) failure = "expected " + quoted(args[0]) + " on screen";
       if (verb == "expect-not" && shown) failure = "expected no " + quoted(args[0]) + " on screen";
     }
@@ -466,10 +470,12 @@ std::string Host::runStep(const Step& step, Entry& entry) {
     if (failure = arity(1, 1); failure.empty()) failure = headPicture(args[0]);
   } else if (verb == "launch") {
     if (failure = arity(0, 1); failure.empty()) failure = launch(args.empty() ? "" : args[0]);
+  } else if (PartnerApps::takes(verb)) {
+    failure = partners_->run(verb, args);
   } else {
     failure = "unknown step " + quoted(verb);
   }
-  if (failure.empty()) settle();
+  if (failure.empty() && launched_) settle();
   return failure;
 }
 
@@ -637,6 +643,7 @@ std::string Host::outline() const {
     for (int64_t i = 0; i < alert->numberOfButtons(); ++i) text += " " + quoted(alert->buttonTitleAtIndex(i));
     text += "\n";
   }
+  text += partners_->outline();
   text += "views:\n" + ui::describe(*target);
   if (text.back() != '\n') text += "\n";
   return text;

@@ -30,6 +30,8 @@
 //   launch [signed-in|signed-out]   starts the application again in the same home, first
 //                          signing the demonstration account in or out; the first step launches
 //                          the application unless it is a launch
+//   install, uninstall, answer   the partner applications (partner_steps.h); expect also
+//                          matches what they received ("pemo received: TITLE")
 // A step that cannot be done stops the run: "line N: why" on standard error, a snapshot of the
 // screen then ("line-N.png"), and exit status 1.
 //
@@ -56,6 +58,8 @@ class OperatorListener;
 }
 
 namespace quillmere {
+
+class PartnerApps;
 
 class Host {
  public:
@@ -124,6 +128,7 @@ class Host {
   std::string previousHome_;
   std::shared_ptr<ns::Object> headPictureKit_;
   std::shared_ptr<void> headPictureDelegate_;
+  std::unique_ptr<PartnerApps> partners_;
 };
 
 }  // namespace quillmere

@@ -16,7 +16,7 @@
 #include "src/homepage/guide/qm_guide_view_controller.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
-#include "tests/support/fake_kalo_app.h"
+#include "peers/kalo_app.h"
 #include "src/sdk/sayo/sy_requests.h"
 #include "src/uikit/bs_bottom_sheet.h"
 #include "src/util/base64.h"
@@ -42,7 +42,7 @@ struct Heard {
 };
 
 using AppDelegateTest = LaunchTest;
-using qmtest::FakeKaloApp;
+using qmtest::qmpeers::KaloApp;
 
 // --- Launch
 
@@ -360,7 +360,7 @@ TEST_F(AppDelegateTest, AnIncomingURLGoesToTheFirstThatClaimsIt) {
 
 TEST_F(AppDelegateTest, KalosAnswerToAShareComesBackThroughTheDelegate) {
   launch();
-  FakeKaloApp kalo;
+  qmpeers::KaloApp kalo;
   for (int result : {0, -2}) {
     SCOPED_TRACE(result);
     kalo.setAnswerResult(result);

@@ -19,7 +19,7 @@
 #include "src/sdk/pemo/bridge/vaviru_js_bridge.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
 #include "tests/app/launch_fixture.h"
-#include "tests/support/fake_pemo_app.h"
+#include "peers/pemo_app.h"
 
 namespace qmtest {
 namespace {
@@ -91,21 +91,21 @@ class PemoShareTest : public LaunchTest {
 TEST_F(PemoShareTest, ACardSharedToAPemoFriendComesBackAsAToast) {
   struct Case {
     const char* name;
-    FakePemoApp::Kind kind;
+    qmpeers::PemoApp::Kind kind;
     std::string answer;
     const char* toast;
     bool success;
   };
   const Case cases[] = {
-      {"shared", FakePemoApp::Kind::Plain, FakePemoApp::answerQuery("0", std::nullopt), "分享成功", true},
-      {"refused", FakePemoApp::Kind::Plain, FakePemoApp::answerQuery("-4", "用户取消了分享"), "分享失败", false},
+      {"shared", qmpeers::PemoApp::Kind::Plain, qmpeers::PemoApp::answerQuery("0", std::nullopt), "分享成功", true},
+      {"refused", qmpeers::PemoApp::Kind::Plain, qmpeers::PemoApp::answerQuery("-4", "用户取消了分享"), "分享失败", false},
       // A Pemo that reads the general pasteboard finds the share's data there.
-      {"shared through the general pasteboard", FakePemoApp::Kind::GeneralPasteboard,
-       FakePemoApp::answerQuery("0", std::nullopt), "分享成功", true},
+      {"shared through the general pasteboard", qmpeers::PemoApp::Kind::GeneralPasteboard,
+       qmpeers::PemoApp::answerQuery("0", std::nullopt), "分享成功", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakePemoApp pemo(c.kind);
+    qmpeers::PemoApp pemo(c.kind);
     pemo.setAnswer(c.answer);
     QMAnalytics::resetForTesting();
     clearToasts();
@@ -116,7 +116,7 @@ TEST_F(PemoShareTest, ACardSharedToAPemoFriendComesBackAsAToast) {
     press(*sheet, kPemoFriend);
 
     // The kit registered the application with Pemo under its plug-in id.
-    const auto apps = FakePemoApp::registeredApps();
+    const auto apps = qmpeers::PemoApp::registeredApps();
     EXPECT_TRUE(std::any_of(apps.begin(), apps.end(), [](const ns::Dictionary& app) {
       return app.get("scheme") == ns::Value("Pemo06011BB1");
     }));
@@ -134,7 +134,7 @@ TEST_F(PemoShareTest, ACardSharedToAPemoFriendComesBackAsAToast) {
 }
 
 TEST_F(PemoShareTest, REdovGetsTheSameMessageAsTypeSeven) {
-  FakePemoApp pemo;
+  qmpeers::PemoApp pemo;
   auto redov = std::make_shared<ui::PeerApplication>("com.redov.client", std::vector<std::string>{"mredovopensdk"});
   ui::ApplicationRegistry::shared().install(redov);
   auto sheet = shareFirstCard();
@@ -159,7 +159,7 @@ TEST_F(PemoShareTest, WithoutPemoTheStoreIsOfferedAndNothingIsSent) {
   EXPECT_EQ(alert->message(), "您尚未安装Pemo，是否去下载？");
   EXPECT_FALSE(sheet->rezidarOAuth());
   EXPECT_FALSE(sharedMessage());
-  EXPECT_TRUE(FakePemoApp::registeredApps().empty());
+  EXPECT_TRUE(qmpeers::PemoApp::registeredApps().empty());
   const auto opened = ui::ApplicationRegistry::shared().openedURLs();
   for (size_t i = openedBefore; i < opened.size(); ++i) EXPECT_NE(opened[i].url.rfind("mpemo", 0), 0u) << opened[i].url;
 }

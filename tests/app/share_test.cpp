@@ -28,9 +28,9 @@
 #include "src/sdk/pemo/share/pemo_api_datastore.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
 #include "tests/app/launch_fixture.h"
-#include "tests/support/fake_kalo_app.h"
-#include "tests/support/fake_pemo_app.h"
-#include "tests/support/fake_sayo_app.h"
+#include "peers/kalo_app.h"
+#include "peers/pemo_app.h"
+#include "peers/sayo_app.h"
 
 namespace qmtest {
 namespace {
@@ -67,7 +67,7 @@ class ShareTest : public LaunchTest {
   // The fake Pemo application: none, an old one without the share API, or a current one.
   void pemoInstalled(bool installed, bool supported) {
     pemo_.reset();
-    if (installed) pemo_.emplace(supported ? FakePemoApp::Kind::Plain : FakePemoApp::Kind::Old);
+    if (installed) pemo_.emplace(supported ? qmpeers::PemoApp::Kind::Plain : qmpeers::PemoApp::Kind::Old);
   }
   // The message of the last Pemo share as the kit's script received it.
   static std::shared_ptr<PemoApiMessage> sharedMessage() {
@@ -119,9 +119,9 @@ class ShareTest : public LaunchTest {
   }
   static std::string site() { return QMServerHosts::current().shareSiteBase; }
 
-  FakeKaloApp kalo_;
-  FakeSayoApp sayo_;
-  std::optional<FakePemoApp> pemo_;
+  qmpeers::KaloApp kalo_;
+  qmpeers::SayoApp sayo_;
+  std::optional<qmpeers::PemoApp> pemo_;
   gfx::ImagePtr image_ = picture({320, 370}, gfx::Color::orangeColor());
   gfx::ImagePtr thumb_ = picture({160, 185}, gfx::Color::orangeColor());
 };
@@ -291,9 +291,9 @@ TEST_F(ShareTest, AMissingOrOldApplicationIsOfferedFromTheStoreAndNothingIsSent)
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::optional<FakeKaloApp> oldKalo;
+    std::optional<qmpeers::KaloApp> oldKalo;
     // The fixture's Kalo speaks the kit's protocol; take it away or put an old one in its place.
-    if (!c.kaloInstalled) ui::ApplicationRegistry::shared().uninstall(FakeKaloApp::kBundleID);
+    if (!c.kaloInstalled) ui::ApplicationRegistry::shared().uninstall(qmpeers::KaloApp::kBundleID);
     if (c.kaloInstalled && !c.kaloCurrent) oldKalo.emplace(false);
     pemoInstalled(c.pemoInstalledToo, c.pemoCurrent);
     const size_t kaloBefore = kalo_.received().size();

@@ -144,12 +144,32 @@ TEST_F(HostRunTest, UnknownStepsAndBadArgumentsStopTheRun) {
       {"tap \"unclosed\n", "line 1: a text without its closing quote"},
       {"alert \"确定\"\n", "line 1: no alert on screen"},
       {"type \"字\"\n", "line 1: nothing on screen takes typing"},
+      {"install kalo new\n", "line 1: install takes kalo, sayo, pemo or redov, or kalo old or pemo old"},
+      {"install sayo old\n", "line 1: only kalo and pemo come in an old version"},
+      {"uninstall\n", "line 1: uninstall takes kalo, sayo, pemo or redov"},
+      {"answer redov ok\n", "line 1: answer takes kalo, sayo or pemo, then ok, cancel or fail"},
+      {"answer kalo maybe\n", "line 1: answer takes kalo, sayo or pemo, then ok, cancel or fail"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     Run result = run(c.script);
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.errors.find(c.message), std::string::npos) << result.errors;
+  }
+}
+
+// The share tours: each partner application takes a share and answers, or is missing or too old,
+// and the application shows what the person would see (each tour's expect lines).
+TEST_F(HostRunTest, TheShareToursReachEveryPartnerAnswer) {
+  for (const char* tour : {"share-partners", "share-answers", "share-not-installed", "share-too-old"}) {
+    SCOPED_TRACE(tour);
+    std::ifstream file(std::string(QM_SOURCE_DIR) + "/scripts/tour/" + tour + ".steps");
+    ASSERT_TRUE(file);
+    std::ostringstream steps;
+    steps << file.rdbuf();
+    fs::remove_all(home_);
+    Run result = run(steps.str());
+    EXPECT_EQ(result.status, 0) << result.errors;
   }
 }
 

@@ -10,7 +10,7 @@
 #include "src/sdk/kalo/kalo_api_util.h"
 #include "src/sdk/kalo/kl_api_register.h"
 #include "tests/sdk/kalo/kalo_exchange_support.h"
-#include "tests/support/fake_kalo_app.h"
+#include "peers/kalo_app.h"
 
 namespace {
 
@@ -132,11 +132,11 @@ TEST_F(KaloRegisterTest, ProbesTellWhichKaloIsInstalled) {
   EXPECT_FALSE(KLApi::isKLAppSupportApi());
   EXPECT_EQ(KaloApiUtil::getSDKVersion(), "");
   {
-    qmtest::FakeKaloApp old(false);
+    qmtest::qmpeers::KaloApp old(false);
     EXPECT_TRUE(KLApi::isKLAppInstalled());
     EXPECT_FALSE(KLApi::isKLAppSupportApi());
   }
-  qmtest::FakeKaloApp current;
+  qmtest::qmpeers::KaloApp current;
   EXPECT_TRUE(KLApi::isKLAppSupportApi());
   EXPECT_EQ(KaloApiUtil::getSDKVersion(), "1.0");
   ui::Pasteboard::pasteboardWithName("kalo_sdk_infomation", true)

@@ -6,12 +6,12 @@
 #include "src/sdk/kalo/kalo_api_util.h"
 #include "tests/sdk/kalo/kalo_exchange_support.h"
 #include "tests/sdk/kalo/kalo_test_support.h"
-#include "tests/support/fake_kalo_app.h"
+#include "peers/kalo_app.h"
 
 namespace {
 
 using kalotest::kAppID;
-using qmtest::FakeKaloApp;
+using qmtest::qmpeers::KaloApp;
 
 class KaloExchangeTest : public kalotest::KaloDeviceTest, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -50,7 +50,7 @@ class KaloExchangeTest : public kalotest::KaloDeviceTest, public ::testing::With
 INSTANTIATE_TEST_SUITE_P(SystemVersions, KaloExchangeTest, ::testing::Values("6.1", "7.0"));
 
 TEST_P(KaloExchangeTest, AShareReachesKaloAndItsAnswerReachesOnRespOnce) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   kaloApp.setAnswerResult(-2);
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   ASSERT_TRUE(KLApi::isKLAppInstalled());
@@ -85,7 +85,7 @@ TEST_P(KaloExchangeTest, AShareReachesKaloAndItsAnswerReachesOnRespOnce) {
 }
 
 TEST_P(KaloExchangeTest, PictureBytesTravelWhereTheSystemCarriesThem) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   kaloApp.setAnswerResult(std::nullopt);
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   const ns::Data picture = *gfx::JPEGRepresentation(*kalotest::smallPicture(), 0.9);
@@ -107,7 +107,7 @@ TEST_P(KaloExchangeTest, PictureBytesTravelWhereTheSystemCarriesThem) {
 }
 
 TEST_P(KaloExchangeTest, SendingKeepsOtherApplicationsRecordsOnlyBelowSeven) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   const ns::Dictionary other{{"command", "2020"}, {"result", "0"}};
   auto data = ui::Pasteboard::pasteboardWithName("kalo_data", true);
@@ -136,7 +136,7 @@ class KaloNamedPasteboardTest : public kalotest::KaloDeviceTest {
 };
 
 TEST_F(KaloNamedPasteboardTest, ReadingAnAnswerLeavesOtherApplicationsRecordsInPlace) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   const ns::Dictionary other{{"command", "2020"}, {"result", "0"}};
   auto data = ui::Pasteboard::pasteboardWithName("kalo_data", true);
@@ -149,7 +149,7 @@ TEST_F(KaloNamedPasteboardTest, ReadingAnAnswerLeavesOtherApplicationsRecordsInP
 }
 
 TEST_P(KaloExchangeTest, ANilDelegateOrAnotherSchemeLeavesThePasteboardUntouched) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   kaloApp.send(kAppID, 2020);
   const auto before = carried();
@@ -181,7 +181,7 @@ TEST_P(KaloExchangeTest, EachIncomingCommandMakesItsObjectOrNone) {
       {1010, {{"objectType", "5"}, {"mediaUrl", "http://a.invalid/"}}, false, nullptr},
       {1010, {{"objectType", "9"}}, false, nullptr},
   };
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -195,7 +195,7 @@ TEST_P(KaloExchangeTest, EachIncomingCommandMakesItsObjectOrNone) {
 }
 
 TEST_P(KaloExchangeTest, AShowRequestCarriesTheExtensionAndItsBytes) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   kaloApp.send(kAppID, 1010, {{"objectType", "7"}, {"extInfo", "secret=42"}, {"title", "看看"}}, ns::Data{7, 8, 9});
   ASSERT_TRUE(KLApi::handleOpenURL(answerURL(), kalo_));
@@ -210,7 +210,7 @@ TEST_P(KaloExchangeTest, AShowRequestCarriesTheExtensionAndItsBytes) {
 }
 
 TEST_P(KaloExchangeTest, ADelegateWithoutOnReqStillAcceptsARequestWithoutACall) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
   auto onlyResp = std::make_shared<kalotest::RecordingKaloDelegate>(false, true);
   kaloApp.send(kAppID, 2000);
@@ -224,7 +224,7 @@ TEST_P(KaloExchangeTest, ADelegateWithoutOnReqStillAcceptsARequestWithoutACall) 
 }
 
 TEST_P(KaloExchangeTest, TheAnswerGoesBackIntoKalosConversationOnce) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   kaloApp.setAnswerResult(std::nullopt);
   kaloApp.setAccount("conv-7");
   ASSERT_TRUE(KLApi::registerApp(std::string(kAppID)));
@@ -253,7 +253,7 @@ TEST_P(KaloExchangeTest, TheAnswerGoesBackIntoKalosConversationOnce) {
 }
 
 TEST_P(KaloExchangeTest, NothingIsSentOrProbedBeforeRegistration) {
-  FakeKaloApp kaloApp;
+  qmpeers::KaloApp kaloApp;
   EXPECT_FALSE(KLApi::isKLAppInstalled());
   EXPECT_FALSE(KLApi::openKLApp());
   EXPECT_FALSE(KLApi::sendReq(shareWebpage(0)));

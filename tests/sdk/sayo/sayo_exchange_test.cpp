@@ -14,12 +14,12 @@
 #include "src/sdk/sayo/sayo_sdk.h"
 #include "src/sdk/sayo/sy_authorize_web_view.h"
 #include "src/sdk/sayo/sy_requests.h"
-#include "tests/support/fake_sayo_app.h"
+#include "peers/sayo_app.h"
 #include "tests/support/main_loop.h"
 
 namespace {
 
-using qmtest::FakeSayoApp;
+using qmtest::qmpeers::SayoApp;
 
 constexpr const char* kAppKey = "418305927";
 
@@ -99,8 +99,8 @@ class SayoExchangeTest : public qmtest::MainLoopTest, public ::testing::WithPara
   // Whether the exchange left nothing behind for these objects.
   bool pasteboardsGone(const std::string& requestID, const std::string& responseID) const {
     if (modern()) return ui::Pasteboard::generalPasteboard()->numberOfItems() == 0;
-    return !ui::Pasteboard::pasteboardWithName(FakeSayoApp::pasteboardName("request", requestID), false) &&
-           !ui::Pasteboard::pasteboardWithName(FakeSayoApp::pasteboardName("response", responseID), false);
+    return !ui::Pasteboard::pasteboardWithName(qmpeers::SayoApp::pasteboardName("request", requestID), false) &&
+           !ui::Pasteboard::pasteboardWithName(qmpeers::SayoApp::pasteboardName("response", responseID), false);
   }
 
   std::shared_ptr<RecordingSayoDelegate> sayo_ = std::make_shared<RecordingSayoDelegate>();
@@ -110,7 +110,7 @@ class SayoExchangeTest : public qmtest::MainLoopTest, public ::testing::WithPara
 INSTANTIATE_TEST_SUITE_P(SystemVersions, SayoExchangeTest, ::testing::Values("6.1", "7.0"));
 
 TEST_P(SayoExchangeTest, ShareComesBackToTheDelegateAfterTheCallReturned) {
-  FakeSayoApp sayoApp;
+  qmpeers::SayoApp sayoApp;
   ASSERT_TRUE(SayoSDK::registerApp(std::string(kAppKey)));
   auto request = share(int64_t{9007199254740993});
 
@@ -137,11 +137,11 @@ TEST_P(SayoExchangeTest, ShareComesBackToTheDelegateAfterTheCallReturned) {
   EXPECT_EQ(response->statusCode(), 0);
   EXPECT_EQ(response->requestID(), request->requestID());
   EXPECT_EQ(response->requestUserInfo(), (ns::Dictionary{{"secretID", int64_t{9007199254740993}}}));
-  EXPECT_EQ(response->app()->bundleID(), FakeSayoApp::kBundleID);
+  EXPECT_EQ(response->app()->bundleID(), qmpeers::SayoApp::kBundleID);
   EXPECT_TRUE(pasteboardsGone(*request->requestID(), *response->responseID()));
   // The cache bridges one answer only.
   EXPECT_TRUE(SayoSDK::requestUserInfoCache().empty());
-  EXPECT_EQ(app_->urls.at(0).second, FakeSayoApp::kBundleID);
+  EXPECT_EQ(app_->urls.at(0).second, qmpeers::SayoApp::kBundleID);
 }
 
 TEST_P(SayoExchangeTest, WithoutTheSayoAppThePromptsCancelAnswersMinusFour) {
@@ -178,7 +178,7 @@ TEST_P(SayoExchangeTest, ThePromptsDownloadButtonOpensTheDownloadPageAndClearsTh
   ASSERT_TRUE(SayoSDK::registerApp(std::string(kAppKey)));
   auto request = share(7);
   ASSERT_TRUE(SayoSDK::sendRequest(request));
-  ASSERT_TRUE(FakeSayoApp::pasteboard(FakeSayoApp::pasteboardName("request", *request->requestID()), false));
+  ASSERT_TRUE(qmpeers::SayoApp::pasteboard(qmpeers::SayoApp::pasteboardName("request", *request->requestID()), false));
 
   auto alert = ui::AlertView::lastVisibleAlertView();
   ASSERT_TRUE(alert->pressButton(alert->firstOtherButtonIndex()));
@@ -189,7 +189,7 @@ TEST_P(SayoExchangeTest, ThePromptsDownloadButtonOpensTheDownloadPageAndClearsTh
 }
 
 TEST_P(SayoExchangeTest, AnOldSayoAppGetsAnAnswerOfMinusNinetyNineThroughTheAppsOwnURLs) {
-  FakeSayoApp oldApp(FakeSayoApp::Kind::Old);
+  qmpeers::SayoApp oldApp(qmpeers::SayoApp::Kind::Old);
   ASSERT_TRUE(SayoSDK::registerApp(std::string(kAppKey)));
   EXPECT_EQ(SayoSDK::deprecatedSayoAppSupportMaxSDKVersion(), "1.0");
   auto request = share(1);
@@ -205,7 +205,7 @@ TEST_P(SayoExchangeTest, AnOldSayoAppGetsAnAnswerOfMinusNinetyNineThroughTheApps
 }
 
 TEST_P(SayoExchangeTest, NothingIsSentBeforeRegistrationOrWhenAChecksFails) {
-  FakeSayoApp sayoApp;
+  qmpeers::SayoApp sayoApp;
   SayoSDK::enableDebugMode(true);
   ns::LogCapture log;
   EXPECT_FALSE(SayoSDK::sendRequest(share(1)));
@@ -258,7 +258,7 @@ TEST_P(SayoExchangeTest, AResponseWithoutSdkVersionIsStillRead) {
 }
 
 TEST_P(SayoExchangeTest, AnInvalidIncomingRequestIsAnsweredMinusNinetyNineHalfASecondLater) {
-  FakeSayoApp sayoApp;
+  qmpeers::SayoApp sayoApp;
   ASSERT_TRUE(SayoSDK::registerApp(std::string(kAppKey)));
   SayoSDK::enableDebugMode(true);
   ns::LogCapture log;
@@ -283,19 +283,19 @@ TEST_P(SayoExchangeTest, AnInvalidIncomingRequestIsAnsweredMinusNinetyNineHalfAS
   EXPECT_EQ(answer.object->get("requestID"), ns::Value(id));
   // Back to the requester it came from.
   ASSERT_TRUE(answer.app);
-  EXPECT_EQ(answer.app->get("bundleID"), ns::Value(FakeSayoApp::kBundleID));
+  EXPECT_EQ(answer.app->get("bundleID"), ns::Value(qmpeers::SayoApp::kBundleID));
 }
 
 TEST_P(SayoExchangeTest, AValidIncomingRequestReachesTheDelegateAndStaysOnItsPasteboard) {
-  FakeSayoApp sayoApp;
+  qmpeers::SayoApp sayoApp;
   ASSERT_TRUE(SayoSDK::registerApp(std::string(kAppKey)));
   const std::string id = sayoApp.sendRequest(kAppKey, "SYProvideMessageForSayoRequest");
   ASSERT_TRUE(pumpUntil([&] { return !sayo_->requests.empty(); }));
   auto request = std::dynamic_pointer_cast<SYProvideMessageForSayoRequest>(sayo_->requests[0]);
   ASSERT_NE(request, nullptr);
   EXPECT_EQ(request->requestID(), id);
-  EXPECT_EQ(request->app()->bundleID(), FakeSayoApp::kBundleID);
-  EXPECT_TRUE(FakeSayoApp::pasteboard(FakeSayoApp::pasteboardName("request", id), false)->numberOfItems() > 0);
+  EXPECT_EQ(request->app()->bundleID(), qmpeers::SayoApp::kBundleID);
+  EXPECT_TRUE(qmpeers::SayoApp::pasteboard(qmpeers::SayoApp::pasteboardName("request", id), false)->numberOfItems() > 0);
 
   // The answer goes back to the Sayo application as a response.
   auto answer = request->makeAssociatedResponse(0);
@@ -319,11 +319,11 @@ TEST_P(SayoExchangeTest, ProbesTellTheCurrentAnOldOrNoSayoApp) {
   EXPECT_FALSE(SayoSDK::isSayoAppInstalled());
   EXPECT_FALSE(SayoSDK::openSayoApp());
   {
-    FakeSayoApp oldApp(FakeSayoApp::Kind::Old);
+    qmpeers::SayoApp oldApp(qmpeers::SayoApp::Kind::Old);
     EXPECT_TRUE(SayoSDK::isSayoAppInstalled());
     EXPECT_TRUE(SayoSDK::openSayoApp());
   }
-  FakeSayoApp current;
+  qmpeers::SayoApp current;
   EXPECT_EQ(SayoSDK::getSayoAppSupportMaxSDKVersion(), "2.4");
   EXPECT_TRUE(SayoSDK::openSayoApp());
   auto opened = ui::ApplicationRegistry::shared().openedURLs();
@@ -345,7 +345,7 @@ TEST_P(SayoExchangeTest, PasteboardsThatDoNotDecodeAreIgnored) {
        ns::Dictionary{{"app", ns::Data{1, 2, 3}}}},
   };
   for (const auto& items : boards) {
-    auto board = FakeSayoApp::pasteboard(FakeSayoApp::pasteboardName("response", "x"), true);
+    auto board = qmpeers::SayoApp::pasteboard(qmpeers::SayoApp::pasteboardName("response", "x"), true);
     board->setItems(items);
     EXPECT_TRUE(SayoSDK::handleOpenURL(std::string("sy") + kAppKey + "://response?id=x", sayo_));
   }

@@ -16,12 +16,12 @@
 #include "src/sdk/pemo/redov/rezidar_req_mgr.h"
 #include "src/sdk/pemo/redov/rezidar_url_decoder.h"
 #include "src/sdk/pemo/request/api_response.h"
-#include "tests/support/fake_redov_app.h"
+#include "peers/redov_app.h"
 #include "tests/support/main_loop.h"
 
 namespace {
 
-using qmtest::FakeREdovApp;
+using qmtest::qmpeers::REdovApp;
 
 constexpr const char* kBundleID = "com.velmor.quillmere";
 constexpr const char* kExchangeScheme = "rezidar100.redov";
@@ -61,7 +61,7 @@ class RezidarExchangeTest : public qmtest::MainLoopTest {
     RezidarApiInterface::resetForTesting();
     ui::Pasteboard::resetForTesting(ns::paths::makeTemporaryDirectory("redov-exchange"));
     ns::Bundle::setMainBundle(ns::Bundle::bundleWithInfoDictionary(infoWith(true)));
-    redov_ = std::make_unique<FakeREdovApp>();
+    redov_ = std::make_unique<qmpeers::REdovApp>();
   }
   ~RezidarExchangeTest() override {
     redov_.reset();
@@ -75,20 +75,20 @@ class RezidarExchangeTest : public qmtest::MainLoopTest {
   }
 
   // An exchange URL for a request the fake application put on the pasteboard.
-  std::string send(const FakeREdovApp::Request& request) { return redov_->sendRequest(kExchangeScheme, kBundleID, request); }
+  std::string send(const qmpeers::REdovApp::Request& request) { return redov_->sendRequest(kExchangeScheme, kBundleID, request); }
 
   // The request the URL carries, as the kit reads it.
-  std::shared_ptr<RezidarApiReq> requestOf(const FakeREdovApp::Request& request) {
+  std::shared_ptr<RezidarApiReq> requestOf(const qmpeers::REdovApp::Request& request) {
     return std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::parseRezidarMessage(send(request)));
   }
 
-  std::vector<FakeREdovApp::Received> awaitResponses(size_t count) {
+  std::vector<qmpeers::REdovApp::Received> awaitResponses(size_t count) {
     EXPECT_TRUE(pumpUntil([&] { return redov_->received().size() >= count; }));
     return redov_->received();
   }
 
   // Installed in the registry: replace it only after the one before has gone.
-  std::unique_ptr<FakeREdovApp> redov_;
+  std::unique_ptr<qmpeers::REdovApp> redov_;
 };
 
 TEST_F(RezidarExchangeTest, ExchangeURLsAreTheAppsOwn) {
@@ -116,7 +116,7 @@ TEST_F(RezidarExchangeTest, ExchangeURLsAreTheAppsOwn) {
 }
 
 TEST_F(RezidarExchangeTest, ARequestIsReadOnce) {
-  FakeREdovApp::Request sent;
+  qmpeers::REdovApp::Request sent;
   sent.seq = 42;
   sent.description = "desc";
   const std::string url = send(sent);
@@ -131,17 +131,17 @@ TEST_F(RezidarExchangeTest, ARequestIsReadOnce) {
 }
 
 TEST_F(RezidarExchangeTest, ADeclinedRequestGoesBackWrapped) {
-  FakeREdovApp::Request sent;
+  qmpeers::REdovApp::Request sent;
   sent.seq = 9;
   sent.appId = "100";
-  sent.messages = {{FakeREdovApp::Content::Class::Image,
+  sent.messages = {{qmpeers::REdovApp::Content::Class::Image,
                     {{"nVersion", 1}, {"sUrl", "http://p"}, {"description", "d"}, {"nType", 1}}}};
   auto declining = std::make_shared<RecordingDelegate>(false);
   EXPECT_TRUE(RezidarApiInterface::handleOpenURL(send(sent), declining));
   ASSERT_EQ(declining->requests.size(), 1u);
 
   const auto responses = awaitResponses(1);
-  const FakeREdovApp::Received& got = responses.at(0);
+  const qmpeers::REdovApp::Received& got = responses.at(0);
   EXPECT_EQ(got.url.rfind("zevadudeve.redov.reqContent://kDidoreReqContent/kRezidarRespContent?", 0), 0u) << got.url;
   EXPECT_EQ(got.pasteboardName, ui::kPasteboardNameGeneral);
   EXPECT_EQ(got.pasteboardType, RezidarApiUtil::md5(std::string(kBundleID)));
@@ -178,8 +178,8 @@ TEST_F(RezidarExchangeTest, OnlyADecliningDelegateSendsAnything) {
 }
 
 TEST_F(RezidarExchangeTest, ClassesTheAppLacksDecodeAsTheirExchangeAncestor) {
-  FakeREdovApp::Request sent;
-  sent.messages = {{FakeREdovApp::Content::Class::NewerImage, {{"nVersion", 5}, {"sUrl", "http://new"}}}};
+  qmpeers::REdovApp::Request sent;
+  sent.messages = {{qmpeers::REdovApp::Content::Class::NewerImage, {{"nVersion", 5}, {"sUrl", "http://new"}}}};
   const auto request = requestOf(sent);
   ASSERT_TRUE(request);
   const auto image = request->arrMessage()->at(0).objectAs<RezidarImageMessageObjV1>();
@@ -190,19 +190,19 @@ TEST_F(RezidarExchangeTest, ClassesTheAppLacksDecodeAsTheirExchangeAncestor) {
 }
 
 TEST_F(RezidarExchangeTest, ArchivesOutsideTheExchangeAreAMissingMessage) {
-  using Class = FakeREdovApp::Content::Class;
+  using Class = qmpeers::REdovApp::Content::Class;
   // The kit has this class and can archive it; it is still no part of the exchange.
   ASSERT_TRUE(APIResponse::staticClass().supportsCoding());
   for (const Class cls : {Class::Sticker, Class::NotExchange}) {
-    FakeREdovApp::Request sent;
+    qmpeers::REdovApp::Request sent;
     sent.messages = {{cls, {{"nVersion", 1}}}};
     EXPECT_EQ(requestOf(sent), nullptr) << static_cast<int>(cls);
   }
   const std::string type = RezidarApiUtil::pasteboardType();
-  const ns::Data archive = FakeREdovApp::archive({});
+  const ns::Data archive = qmpeers::REdovApp::archive({});
   const ns::Data notArchives[] = {ns::Data{'x'}, ns::Data(archive.begin(), archive.begin() + archive.size() / 2)};
   for (const ns::Data& data : notArchives) {
-    const std::string url = FakeREdovApp::placeRequest(kExchangeScheme, data, type);
+    const std::string url = qmpeers::REdovApp::placeRequest(kExchangeScheme, data, type);
     EXPECT_FALSE(RezidarApiInterface::handleOpenURL(url, std::make_shared<RecordingDelegate>(false)));
   }
   // A URL naming no pasteboard type, or one that holds nothing.
@@ -226,12 +226,12 @@ TEST_F(RezidarExchangeTest, AResponseURLIsTakenButNotDelivered) {
 }
 
 TEST_F(RezidarExchangeTest, ResultCodesOfSendingAResponse) {
-  FakeREdovApp::Request pemo;
+  qmpeers::REdovApp::Request pemo;
   pemo.platform = 0;
   const auto toPemo = RezidarApiResp::respFromReq(requestOf(pemo));
   const auto toREdov = RezidarApiResp::respFromReq(requestOf({}));
-  FakeREdovApp::Request invalid;
-  invalid.messages = {{FakeREdovApp::Content::Class::Image, {{"nVersion", 1}, {"nType", 1}}}};
+  qmpeers::REdovApp::Request invalid;
+  invalid.messages = {{qmpeers::REdovApp::Content::Class::Image, {{"nVersion", 1}, {"nType", 1}}}};
   const auto withInvalidContent = RezidarApiResp::respFromReq(requestOf(invalid));
   ASSERT_TRUE(toPemo && toREdov && withInvalidContent);
   const size_t opened = ui::ApplicationRegistry::shared().openedURLs().size();
@@ -242,7 +242,7 @@ TEST_F(RezidarExchangeTest, ResultCodesOfSendingAResponse) {
   EXPECT_EQ(ui::ApplicationRegistry::shared().openedURLs().size(), opened);  // nothing was opened
 
   redov_.reset();
-  redov_ = std::make_unique<FakeREdovApp>(FakeREdovApp::Kind::Old);
+  redov_ = std::make_unique<qmpeers::REdovApp>(qmpeers::REdovApp::Kind::Old);
   EXPECT_EQ(RezidarApiInterface::sendRespMessageToRezidarApp(toREdov), 2);
   redov_.reset();
   EXPECT_EQ(RezidarApiInterface::sendRespMessageToRezidarApp(toREdov), 1);
@@ -283,7 +283,7 @@ TEST_F(RezidarExchangeTest, ProbesOfTheTwoApplications) {
   EXPECT_FALSE(RezidarApiInterface::isRezidarAppInstall(2));
   EXPECT_FALSE(RezidarApiInterface::isRezidarAppSupportRezidarApi(2));
   redov_.reset();
-  redov_ = std::make_unique<FakeREdovApp>(FakeREdovApp::Kind::Old);
+  redov_ = std::make_unique<qmpeers::REdovApp>(qmpeers::REdovApp::Kind::Old);
   EXPECT_TRUE(RezidarApiInterface::installIphoneREdov());
   EXPECT_FALSE(RezidarApiInterface::iphoneREdovSupportApi());
 
@@ -321,14 +321,14 @@ TEST(RezidarApiUtil, DecodingAndHelpers) {
 
 TEST(RezidarReqMgr, PendingRequestsBySequence) {
   RezidarReqMgr::resetForTesting();
-  FakeREdovApp::Request first;
+  qmpeers::REdovApp::Request first;
   first.seq = 5;
-  first.messages = {{FakeREdovApp::Content::Class::Image, {{"nVersion", 1}}},
-                    {FakeREdovApp::Content::Class::Text, {{"nVersion", 0}}}};
-  FakeREdovApp::Request second;
+  first.messages = {{qmpeers::REdovApp::Content::Class::Image, {{"nVersion", 1}}},
+                    {qmpeers::REdovApp::Content::Class::Text, {{"nVersion", 0}}}};
+  qmpeers::REdovApp::Request second;
   second.seq = 6;
-  const auto parse = [](const FakeREdovApp::Request& r) {
-    return std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(FakeREdovApp::archive(r)));
+  const auto parse = [](const qmpeers::REdovApp::Request& r) {
+    return std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(qmpeers::REdovApp::archive(r)));
   };
   const auto a = parse(first);
   const auto b = parse(second);

@@ -10,11 +10,11 @@
 #include "src/sdk/pemo/redov/rezidar_api_object.h"
 #include "src/sdk/pemo/redov/rezidar_message_obj.h"
 #include "src/sdk/pemo/redov/rezidar_message_parse.h"
-#include "tests/support/fake_redov_app.h"
+#include "peers/redov_app.h"
 
 namespace {
 
-using qmtest::FakeREdovApp;
+using qmtest::qmpeers::REdovApp;
 
 ns::Data pngData() { return gfx::PNGRepresentation(gfx::Image(gfx::Bitmap(2, 1))).value(); }
 
@@ -163,11 +163,11 @@ TEST(RezidarMessageObj, ImageOrVideoHoldsOneSide) {
 }
 
 TEST(RezidarApiResp, ResponsesAnswerRequestsOnly) {
-  FakeREdovApp::Request sent;
+  qmpeers::REdovApp::Request sent;
   sent.seq = 7;
   sent.appId = "100";
   const auto request =
-      std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(FakeREdovApp::archive(sent)));
+      std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(qmpeers::REdovApp::archive(sent)));
   ASSERT_TRUE(request);
   EXPECT_EQ(request->nSeq(), 7);
   EXPECT_EQ(request->sAppID(), "100");
@@ -193,9 +193,9 @@ TEST(RezidarApiResp, ResponsesAnswerRequestsOnly) {
 }
 
 TEST(RezidarMessageObj, ContentObjectsKeepEveryKeyThroughAnArchive) {
-  FakeREdovApp::Request sent;
+  qmpeers::REdovApp::Request sent;
   sent.messages = {
-      {FakeREdovApp::Content::Class::Image,
+      {qmpeers::REdovApp::Content::Class::Image,
        {{"nVersion", 1},
         {"sName", "n"},
         {"dictExpandInfo", ns::Dictionary{{"k", "v"}}},
@@ -206,12 +206,12 @@ TEST(RezidarMessageObj, ContentObjectsKeepEveryKeyThroughAnArchive) {
         {"imageWidth", 3.5},
         {"imageHeight", 4.0},
         {"nType", 2}}},
-      {FakeREdovApp::Content::Class::Text, {{"nVersion", 0}, {"sText", "hello"}}},
-      {FakeREdovApp::Content::Class::Audio,
+      {qmpeers::REdovApp::Content::Class::Text, {{"nVersion", 0}, {"sText", "hello"}}},
+      {qmpeers::REdovApp::Content::Class::Audio,
        {{"nVersion", 2}, {"sUrl", "a"}, {"sImagePreviewUrl", "p"}, {"dataImagePreview", ns::Data{3}}, {"description", "d"}}},
   };
   const auto request =
-      std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(FakeREdovApp::archive(sent)));
+      std::dynamic_pointer_cast<RezidarApiReq>(RezidarMessageParse::unarchiveMessage(qmpeers::REdovApp::archive(sent)));
   ASSERT_TRUE(request && request->arrMessage());
   ASSERT_EQ(request->arrMessage()->size(), 3u);
   const auto image = request->arrMessage()->at(0).objectAs<RezidarImageMessageObjV1>();

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "platform/ui/pasteboard.h"
-#include "tests/support/fake_pemo_app.h"
+#include "peers/pemo_app.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   ui::Pasteboard::resetForTesting(argv[1]);
-  for (const ns::Dictionary& app : qmtest::FakePemoApp::registeredApps()) {
+  for (const ns::Dictionary& app : qmtest::qmpeers::PemoApp::registeredApps()) {
     std::printf("%s %s\n", app.get("bundleIdentifier").stringValue().c_str(),
                 app.get("displayName").stringValue().c_str());
   }

@@ -21,12 +21,12 @@
 #include "src/sdk/pemo/share/pemo_open_api_utility.h"
 #include "src/sdk/pemo/share/pemo_pasteboard.h"
 #include "src/sdk/pemo/share/vaviru_base64.h"
-#include "tests/support/fake_pemo_app.h"
+#include "peers/pemo_app.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qmtest::FakePemoApp;
+using qmtest::qmpeers::PemoApp;
 
 class PemoExchange : public ::testing::Test {
  protected:
@@ -78,7 +78,7 @@ TEST_F(PemoExchange, TheRegistryKeepsOneEntryPerApplicationForTheOtherProcess) {
   EXPECT_EQ(store->registerWithMetadata(app("com.example.a", "first")), 0);
   EXPECT_EQ(store->registerWithMetadata(app("com.example.b", "other")), 0);
   EXPECT_EQ(store->registerWithMetadata(app("com.example.a", "later")), 0);
-  const auto apps = FakePemoApp::registeredApps();
+  const auto apps = qmpeers::PemoApp::registeredApps();
   ASSERT_EQ(apps.size(), 2u);
   EXPECT_EQ(apps[0].get("displayName"), ns::Value("later"));
   EXPECT_EQ(peer(), "com.example.a later\ncom.example.b other\n");
@@ -111,12 +111,12 @@ TEST_F(PemoExchange, ArrayAndObjectPasteboardsKeepToTheirKind) {
   auto spoiled = std::make_shared<PemoDataArray>();
   spoiled->addObject(ns::Value(app("ok", "1")));
   auto data = pemo_coding::archive(ns::Value(spoiled));
-  ns::Value fields = FakePemoApp::rootFields(*data);
+  ns::Value fields = qmpeers::PemoApp::rootFields(*data);
   ASSERT_TRUE(fields.asDictionary());
   const ns::Value goodElements = fields["array"];
   ASSERT_TRUE(goodElements.asArray());
   ui::Pasteboard::pasteboardWithName("com.example.array", true)
-      ->setData(FakePemoApp::archiveOf("PemoDataArray", {{"array", ns::Array{ns::Data{'x'}, goodElements.asArray()->at(0)}}}),
+      ->setData(qmpeers::PemoApp::archiveOf("PemoDataArray", {{"array", ns::Array{ns::Data{'x'}, goodElements.asArray()->at(0)}}}),
                 "com.example.array");
   const auto read = array->objectArray();
   ASSERT_TRUE(read);
@@ -132,33 +132,33 @@ TEST_F(PemoExchange, ArrayAndObjectPasteboardsKeepToTheirKind) {
 
 TEST_F(PemoExchange, LargeDataGoesWhereThePemoApplicationLooks) {
   {
-    FakePemoApp pemo(FakePemoApp::Kind::Plain);
+    qmpeers::PemoApp pemo(qmpeers::PemoApp::Kind::Plain);
     PemoApiMessageAndUrlConverter::setPasteBoardPrevImageData(ns::Data{1}, ns::Data{2}, std::nullopt);
-    EXPECT_EQ(FakePemoApp::largeData(false),
+    EXPECT_EQ(qmpeers::PemoApp::largeData(false),
               ns::Value(ns::Dictionary{{"previewimagedata", ns::Data{1}}, {"file_data", ns::Data{2}}}));
-    EXPECT_TRUE(FakePemoApp::largeData(true).isNil());
+    EXPECT_TRUE(qmpeers::PemoApp::largeData(true).isNil());
   }
   PemoApiDatastore::instance()->clearApiLargeData();
-  FakePemoApp pemo(FakePemoApp::Kind::GeneralPasteboard);
+  qmpeers::PemoApp pemo(qmpeers::PemoApp::Kind::GeneralPasteboard);
   PemoApiMessageAndUrlConverter::setPasteBoardPrevImageData(std::nullopt, std::nullopt,
                                                             std::vector<ns::Data>{{3}, {4}});
-  EXPECT_EQ(FakePemoApp::largeData(true),
+  EXPECT_EQ(qmpeers::PemoApp::largeData(true),
             ns::Value(ns::Dictionary{{"image_data_list", ns::Array{ns::Data{3}, ns::Data{4}}}}));
-  EXPECT_TRUE(FakePemoApp::largeData(false).isNil());
-  EXPECT_EQ(PemoApiDatastore::instance()->getApiLargeDataByGeneralPastboard(), FakePemoApp::largeData(true));
+  EXPECT_TRUE(qmpeers::PemoApp::largeData(false).isNil());
+  EXPECT_EQ(PemoApiDatastore::instance()->getApiLargeDataByGeneralPastboard(), qmpeers::PemoApp::largeData(true));
 
   // The message, as the Pemo application finds it.
   auto store = PemoApiDatastore::instance();
   EXPECT_EQ(store->setApiMessage(PemoApiMessage::messageWithObject(PemoApiTextObject::objectWithText("hi"))), 0);
-  EXPECT_EQ(FakePemoApp::message().get("object")["text"], ns::Value("hi"));
-  FakePemoApp::putMessage(FakePemoApp::messageArchive(1, 3, {{"objectType", "PemoApiObject"}, {"ApiVersion", 1}}));
+  EXPECT_EQ(qmpeers::PemoApp::message().get("object")["text"], ns::Value("hi"));
+  qmpeers::PemoApp::putMessage(qmpeers::PemoApp::messageArchive(1, 3, {{"objectType", "PemoApiObject"}, {"ApiVersion", 1}}));
   EXPECT_EQ(store->getApiMessage()->type(), 3u);
   store->clearApiMessage();
   EXPECT_FALSE(store->getApiMessage());
 }
 
 TEST_F(PemoExchange, IncomingURLsBecomeMessages) {
-  FakePemoApp pemo;
+  qmpeers::PemoApp pemo;
   PemoApiDatastore::instance()->setApiLargeData(
       ns::Dictionary{{"previewimagedata", ns::Data{7}}, {"file_data", ns::Data{8}}, {"textArray", ns::Array{"c"}}});
   auto message = [](const std::string& text) {
@@ -314,7 +314,7 @@ TEST_F(PemoExchange, OpeningAURLNoOneTakesIsLoggedToConsoleAndFile) {
   EXPECT_EQ(rest.substr(header.size()), line.substr(0, 23) + line.substr(24) + "\n");
 
   EXPECT_FALSE(PemoOpenApiUtility::canOpenURL(std::nullopt));
-  FakePemoApp pemo;
+  qmpeers::PemoApp pemo;
   EXPECT_TRUE(PemoOpenApiUtility::canOpenURL(ns::URL::URLWithString("mpemo://x")));
   EXPECT_EQ(PemoOpenApiUtility::openURL(ns::URL::URLWithString("mpemo://x")), 0);
 }

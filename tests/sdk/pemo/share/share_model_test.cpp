@@ -5,7 +5,7 @@
 #include "src/sdk/pemo/share/pemo_api_coder.h"
 #include "src/sdk/pemo/share/pemo_api_object.h"
 #include "src/sdk/pemo/share/pemo_pasteboard.h"
-#include "tests/support/fake_pemo_app.h"
+#include "peers/pemo_app.h"
 
 namespace {
 
@@ -84,15 +84,15 @@ TEST(PemoShareModel, ObjectsComeBackFromTheirArchivesAsTheirKind) {
 }
 
 TEST(PemoShareModel, ArchivesFromThePemoApplicationDecodeByVersionAndKind) {
-  using qmtest::FakePemoApp;
+  using qmtest::qmpeers::PemoApp;
   auto decode = [](const ns::Data& data) { return pemo_coding::unarchive(data).objectAs<PemoApiMessage>(); };
 
-  auto empty = decode(FakePemoApp::messageArchive(0, 6, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 1}}));
+  auto empty = decode(qmpeers::PemoApp::messageArchive(0, 6, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 1}}));
   ASSERT_TRUE(empty);
   EXPECT_EQ(empty->type(), 0u);
   EXPECT_FALSE(empty->object());
 
-  auto result = decode(FakePemoApp::messageArchive(
+  auto result = decode(qmpeers::PemoApp::messageArchive(
       1, 6, {{"objectType", "PemoApiResultObject"}, {"ApiVersion", 1}, {"error", "-4"}, {"errorDescription", "取消"}}));
   auto resultObject = std::dynamic_pointer_cast<PemoApiResultObject>(result->object());
   ASSERT_TRUE(resultObject);
@@ -102,32 +102,32 @@ TEST(PemoShareModel, ArchivesFromThePemoApplicationDecodeByVersionAndKind) {
 
   // A kind outside the nine gives no object; an old coder version an empty one; a field of the
   // wrong kind is absent.
-  EXPECT_FALSE(decode(FakePemoApp::messageArchive(1, 1, {{"objectType", "PemoApiPayObject"}, {"ApiVersion", 1}}))
+  EXPECT_FALSE(decode(qmpeers::PemoApp::messageArchive(1, 1, {{"objectType", "PemoApiPayObject"}, {"ApiVersion", 1}}))
                    ->object());
-  auto old = decode(FakePemoApp::messageArchive(1, 1, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 0},
+  auto old = decode(qmpeers::PemoApp::messageArchive(1, 1, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 0},
                                                        {"text", "x"}}));
   ASSERT_TRUE(std::dynamic_pointer_cast<PemoApiTextObject>(old->object()));
   EXPECT_FALSE(std::static_pointer_cast<PemoApiTextObject>(old->object())->text());
-  auto wrong = decode(FakePemoApp::messageArchive(1, 1, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 1},
+  auto wrong = decode(qmpeers::PemoApp::messageArchive(1, 1, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 1},
                                                          {"title", ns::Data{1}}, {"text", "t"}}));
   EXPECT_FALSE(wrong->object()->title());
   EXPECT_EQ(std::static_pointer_cast<PemoApiTextObject>(wrong->object())->text(), "t");
 
   // Not an archive, or an archive of a class outside the share records: none.
   EXPECT_TRUE(pemo_coding::unarchive(ns::Data{'x', 'y'}).isNil());
-  EXPECT_TRUE(pemo_coding::unarchive(FakePemoApp::archiveOf("APIResponse", {{"a", 1}})).isNil());
+  EXPECT_TRUE(pemo_coding::unarchive(qmpeers::PemoApp::archiveOf("APIResponse", {{"a", 1}})).isNil());
 
   // What the kit writes, the Pemo application reads with the fixed keys.
   auto archive = pemo_coding::archive(ns::Value(PemoApiMessage::messageWithObject(
       PemoApiNewsObject::objectWithURL(url("http://n/"), "T", "D", ns::Data{5}), 5)));
-  const ns::Value root = FakePemoApp::rootFields(*archive);
+  const ns::Value root = qmpeers::PemoApp::rootFields(*archive);
   ASSERT_TRUE(root.asDictionary());
   const ns::Dictionary fields = *root.asDictionary();
   EXPECT_EQ(fields.get("ApiVersion"), ns::Value(1));
   EXPECT_EQ(fields.get("type"), ns::Value(5));
   const ns::Value nested = fields.get("object");
   ASSERT_TRUE(nested.asData());
-  ns::Value object = FakePemoApp::rootFields(*nested.asData());
+  ns::Value object = qmpeers::PemoApp::rootFields(*nested.asData());
   EXPECT_EQ(object["objectType"], ns::Value("PemoApiNewsObject"));
   EXPECT_EQ(object["targetContentType"], ns::Value(3));
   EXPECT_EQ(object["url"], ns::Value("http://n/"));
@@ -170,13 +170,13 @@ TEST(PemoShareModel, RecordsKeepTheirVersionRules) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->description(), metadata->description());
 
-  auto old = pemo_coding::unarchive(qmtest::FakePemoApp::archiveOf(
+  auto old = pemo_coding::unarchive(qmtest::qmpeers::PemoApp::archiveOf(
                                         "PemoPluginMetadata", {{"ApiVersion", 0}, {"scheme", "s"}}))
                  .objectAs<PemoPluginMetadata>();
   ASSERT_TRUE(old);
   EXPECT_FALSE(old->scheme());
 
-  auto item = pemo_coding::unarchive(qmtest::FakePemoApp::archiveOf(
+  auto item = pemo_coding::unarchive(qmtest::qmpeers::PemoApp::archiveOf(
                                          "PemoApiAdItem", {{"version", 2}, {"title", "t"}}))
                   .objectAs<PemoApiAdItem>();
   ASSERT_TRUE(item);

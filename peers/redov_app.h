@@ -2,7 +2,10 @@
 // and archive keys (not from the kit's classes): it puts an archived request on the general
 // pasteboard and opens the application's exchange URL, and reads back the archived response when
 // it is opened on "zevadudeve.redov.reqContent". Its archives are made by classes of its own,
-// written under the exchange's class names.
+// written under the exchange's class names. One that takes shares also declares "mredovopensdk":
+// a share the Pemo kit opens as "mredovopensdk://rdapp/share" is read from the Pemo share
+// pasteboards and handed to the Pemo application for the sender registered there, so Pemo
+// answers it.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +17,16 @@
 #include "platform/foundation/value.h"
 #include "platform/ui/application_registry.h"
 
-namespace qmtest {
+namespace qmpeers {
 
 // Installed in the application registry from construction to destruction. Main thread only.
-class FakeREdovApp {
+class REdovApp {
  public:
   static constexpr const char* kBundleID = "com.redov.client";
 
-  // Exchange: declares "videre" and "zevadudeve.redov.reqContent". Old: only "videre".
-  enum class Kind { Exchange, Old };
+  // Exchange: declares "videre" and "zevadudeve.redov.reqContent". Old: only "videre". Sharing:
+  // as Exchange, and takes shares.
+  enum class Kind { Exchange, Old, Sharing };
 
   // A content object as the request lists it: the class it is written as, and its archive keys
   // with their values, written as they stand.
@@ -64,10 +68,10 @@ class FakeREdovApp {
     std::optional<ns::Dictionary> request;
   };
 
-  explicit FakeREdovApp(Kind kind = Kind::Exchange);
-  ~FakeREdovApp();
-  FakeREdovApp(const FakeREdovApp&) = delete;
-  FakeREdovApp& operator=(const FakeREdovApp&) = delete;
+  explicit REdovApp(Kind kind = Kind::Exchange);
+  ~REdovApp();
+  REdovApp(const REdovApp&) = delete;
+  REdovApp& operator=(const REdovApp&) = delete;
 
   // The archive of a request, as this application writes it.
   static ns::Data archive(const Request& request);
@@ -80,10 +84,20 @@ class FakeREdovApp {
 
   std::vector<Received> received() const;
 
+  // A share as it arrived: the URL, the message on the Pemo message pasteboard (as
+  // PemoApp::message() reads it) and the URL it was handed to Pemo with ("" when no sender was
+  // registered).
+  struct Share {
+    std::string url;
+    ns::Dictionary message;
+    std::string handedOver;
+  };
+  std::vector<Share> shares() const;
+
  private:
   struct State;
   std::shared_ptr<State> state_;
   std::shared_ptr<ui::PeerApplication> peer_;
 };
 
-}  // namespace qmtest
+}  // namespace qmpeers

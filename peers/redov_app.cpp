@@ -1,19 +1,22 @@
-#include "tests/support/fake_redov_app.h"
+#include "peers/redov_app.h"
 
 #include <mutex>
 #include <set>
 #include <utility>
 
+#include "peers/pemo_app.h"
+#include "peers/url_query.h"
 #include "platform/foundation/data.h"
 #include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/url.h"
 #include "platform/security/digest.h"
 #include "platform/ui/pasteboard.h"
 
-namespace qmtest {
+namespace qmpeers {
 namespace {
 
 constexpr const char* kResponseScheme = "zevadudeve.redov.reqContent";
+constexpr const char* kShareScheme = "mredovopensdk";
 
 // How the exchange writes its numbers: integers and floats stand in the archive as they are.
 bool isIntegerKey(const std::string& key) {
@@ -115,8 +118,8 @@ std::string wireName(const ns::Object& object) {
   return object.className();
 }
 
-std::shared_ptr<RedovObject> contentObject(const FakeREdovApp::Content& content) {
-  using Class = FakeREdovApp::Content::Class;
+std::shared_ptr<RedovObject> contentObject(const REdovApp::Content& content) {
+  using Class = REdovApp::Content::Class;
   std::shared_ptr<RedovObject> object;
   switch (content.cls) {
     case Class::Base: object = std::make_shared<RedovBase>(); break;
@@ -148,22 +151,9 @@ ns::Value described(const ns::Value& value) {
   return out;
 }
 
-std::string queryValue(const ns::URL& url, const std::string& name) {
-  const std::string query = url.query().value_or("");
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string pair = query.substr(start, end - start);
-    if (pair.rfind(name + "=", 0) == 0) return ns::replacingPercentEscapes(pair.substr(name.size() + 1)).value_or("");
-    start = end + 1;
-  }
-  return {};
-}
-
 // Reads (and takes off the general pasteboard) the response a URL names.
-FakeREdovApp::Received readResponse(const std::string& text) {
-  FakeREdovApp::Received got;
+REdovApp::Received readResponse(const std::string& text) {
+  REdovApp::Received got;
   got.url = text;
   const auto url = ns::URL::URLWithString(text);
   if (!url) return got;
@@ -188,18 +178,47 @@ FakeREdovApp::Received readResponse(const std::string& text) {
 
 }  // namespace
 
-struct FakeREdovApp::State {
+struct REdovApp::State {
   mutable std::mutex mutex;
   std::vector<Received> received;
+  std::vector<Share> shares;
 };
 
-FakeREdovApp::FakeREdovApp(Kind kind) : state_(std::make_shared<State>()) {
+namespace {
+
+// Reads a share and hands it to Pemo as "mpemo://share/to_fri?src_scheme=…&message_type=7", for
+// the sender registered last on the Pemo registry (the one that has just shared).
+REdovApp::Share takeShare(ui::PeerApplication& self, const std::string& url) {
+  REdovApp::Share share{url, PemoApp::message(), {}};
+  std::string sender;
+  for (const ns::Dictionary& app : PemoApp::registeredApps()) {
+    const ns::Value scheme = app.get("scheme");
+    if (scheme.isString() && !scheme.stringValue().empty()) sender = scheme.stringValue();
+  }
+  if (sender.empty()) return share;
+  const std::string type = share.message.get("type").isNumber() ? std::to_string(share.message.get("type").int64Value()) : "7";
+  share.handedOver = "mpemo://share/to_fri?src_scheme=" + ns::addingPercentEscapes(sender, "!*'();:@&=+$,/?%#[]") +
+                     "&message_type=" + type;
+  if (!self.openURL(share.handedOver)) share.handedOver.clear();
+  return share;
+}
+
+}  // namespace
+
+REdovApp::REdovApp(Kind kind) : state_(std::make_shared<State>()) {
   std::vector<std::string> schemes{"videre"};
-  if (kind == Kind::Exchange) schemes.push_back(kResponseScheme);
+  if (kind != Kind::Old) schemes.push_back(kResponseScheme);
+  if (kind == Kind::Sharing) schemes.push_back(kShareScheme);
   std::weak_ptr<State> weakState = state_;
   peer_ = std::make_shared<ui::PeerApplication>(
-      kBundleID, schemes, [weakState](ui::PeerApplication&, const std::string& url, const std::string&) {
+      kBundleID, schemes, [weakState](ui::PeerApplication& self, const std::string& url, const std::string&) {
         auto state = weakState.lock();
+        if (state && url.rfind(std::string(kShareScheme) + "://rdapp/share", 0) == 0) {
+          Share share = takeShare(self, url);
+          std::lock_guard lock(state->mutex);
+          state->shares.push_back(std::move(share));
+          return true;
+        }
         if (!state || url.rfind(std::string(kResponseScheme) + "://", 0) != 0) return state != nullptr;
         Received got = readResponse(url);
         std::lock_guard lock(state->mutex);
@@ -209,9 +228,9 @@ FakeREdovApp::FakeREdovApp(Kind kind) : state_(std::make_shared<State>()) {
   ui::ApplicationRegistry::shared().install(peer_);
 }
 
-FakeREdovApp::~FakeREdovApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+REdovApp::~REdovApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
 
-ns::Data FakeREdovApp::archive(const Request& request) {
+ns::Data REdovApp::archive(const Request& request) {
   auto object = std::make_shared<RedovRequest>();
   ns::Array messages;
   for (const Content& content : request.messages) messages.push_back(contentObject(content));
@@ -228,23 +247,28 @@ ns::Data FakeREdovApp::archive(const Request& request) {
   return archiver.encodedData().value_or(ns::Data());
 }
 
-std::string FakeREdovApp::placeRequest(const std::string& appScheme, const ns::Data& archive, const std::string& type) {
+std::string REdovApp::placeRequest(const std::string& appScheme, const ns::Data& archive, const std::string& type) {
   const auto board = ui::Pasteboard::generalPasteboard();
   board->setData(archive, type);
   return appScheme + "://kDidoreReqContent/kRezidarReqContent?kPastboardName=" +
          ns::addingPercentEscapes(board->name(), "!*'();:@&=+$,/?%#[]") + "&kPastboardType=" + type;
 }
 
-std::string FakeREdovApp::sendRequest(const std::string& appScheme, const std::string& appBundleIdentifier,
+std::string REdovApp::sendRequest(const std::string& appScheme, const std::string& appBundleIdentifier,
                                       const Request& request) {
   const std::string url = placeRequest(appScheme, archive(request), ns::hexString(sec::md5(appBundleIdentifier)));
   peer_->openURL(url);
   return url;
 }
 
-std::vector<FakeREdovApp::Received> FakeREdovApp::received() const {
+std::vector<REdovApp::Received> REdovApp::received() const {
   std::lock_guard lock(state_->mutex);
   return state_->received;
 }
 
-}  // namespace qmtest
+std::vector<REdovApp::Share> REdovApp::shares() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->shares;
+}
+
+}  // namespace qmpeers

@@ -1,4 +1,4 @@
-#include "tests/support/fake_kalo_app.h"
+#include "peers/kalo_app.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include "platform/ui/device.h"
 #include "platform/ui/pasteboard.h"
 
-namespace qmtest {
+namespace qmpeers {
 namespace {
 
 constexpr const char* kContent = "content";
@@ -58,14 +58,14 @@ std::string appIDIn(const std::string& url) {
 
 }  // namespace
 
-struct FakeKaloApp::State {
+struct KaloApp::State {
   mutable std::mutex mutex;
   std::optional<int> answerResult = 0;
   std::optional<std::string> account;
   std::vector<Received> received;
 };
 
-FakeKaloApp::Received FakeKaloApp::readRecord(const std::string& appID) {
+KaloApp::Received KaloApp::readRecord(const std::string& appID) {
   Received got;
   got.appID = appID;
   if (generalCarries()) {
@@ -90,7 +90,7 @@ FakeKaloApp::Received FakeKaloApp::readRecord(const std::string& appID) {
   return got;
 }
 
-FakeKaloApp::FakeKaloApp(bool speaksApi) : state_(std::make_shared<State>()) {
+KaloApp::KaloApp(bool speaksApi) : state_(std::make_shared<State>()) {
   std::vector<std::string> schemes{"kaloapp"};
   if (speaksApi) schemes.push_back("kalo");
   std::weak_ptr<State> weakState = state_;
@@ -125,24 +125,24 @@ FakeKaloApp::FakeKaloApp(bool speaksApi) : state_(std::make_shared<State>()) {
   ui::ApplicationRegistry::shared().install(peer_);
 }
 
-FakeKaloApp::~FakeKaloApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+KaloApp::~KaloApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
 
-void FakeKaloApp::setAnswerResult(std::optional<int> result) {
+void KaloApp::setAnswerResult(std::optional<int> result) {
   std::lock_guard lock(state_->mutex);
   state_->answerResult = result;
 }
 
-void FakeKaloApp::setAccount(std::optional<std::string> account) {
+void KaloApp::setAccount(std::optional<std::string> account) {
   std::lock_guard lock(state_->mutex);
   state_->account = std::move(account);
 }
 
-std::vector<FakeKaloApp::Received> FakeKaloApp::received() const {
+std::vector<KaloApp::Received> KaloApp::received() const {
   std::lock_guard lock(state_->mutex);
   return state_->received;
 }
 
-void FakeKaloApp::send(const std::string& appID, uint32_t command, const ns::Dictionary& extra,
+void KaloApp::send(const std::string& appID, uint32_t command, const ns::Dictionary& extra,
                        const std::optional<ns::Data>& fileData) {
   ns::Dictionary record{{"command", std::to_string(command)}, {"returnFromApp", "0"}, {"result", "0"},
                         {"sdkver", "1.4.2.1"}};
@@ -155,4 +155,4 @@ void FakeKaloApp::send(const std::string& appID, uint32_t command, const ns::Dic
   peer_->openURL(appID + "://platformId=kalo");
 }
 
-}  // namespace qmtest
+}  // namespace qmpeers

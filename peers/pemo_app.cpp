@@ -1,4 +1,4 @@
-#include "tests/support/fake_pemo_app.h"
+#include "peers/pemo_app.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +9,7 @@
 #include "platform/ui/application_registry.h"
 #include "platform/ui/pasteboard.h"
 
-namespace qmtest {
+namespace qmpeers {
 
 namespace {
 
@@ -67,7 +67,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
 
 }  // namespace
 
-FakePemoApp::FakePemoApp(Kind kind) : kind_(kind) {
+PemoApp::PemoApp(Kind kind) : kind_(kind) {
   std::vector<std::string> schemes{"mpemo"};
   if (kind != Kind::Old) schemes.push_back("mpemoapi");
   if (kind == Kind::GeneralPasteboard) schemes.push_back("mpemoopensdkapiV2");
@@ -78,15 +78,17 @@ FakePemoApp::FakePemoApp(Kind kind) : kind_(kind) {
   ui::ApplicationRegistry::shared().install(peer_);
 }
 
-bool FakePemoApp::receive(ui::PeerApplication& self, const std::string& url) {
+bool PemoApp::receive(ui::PeerApplication& self, const std::string& url) {
   const auto parsed = ns::URL::URLWithString(url);
   if (!parsed || parsed->scheme() != "mpemo") return false;
-  shares_.push_back({url, largeData(kind_ == Kind::GeneralPasteboard)});
+  Share share{url, largeData(kind_ == Kind::GeneralPasteboard), message(), {}};
   // The sender's plug-in id is "Pemo" and its application id in eight hexadecimal digits.
   std::optional<std::string> sender;
   for (const std::string& item : split(parsed->query().value_or(""), '&')) {
     if (item.rfind("src_scheme=Pemo", 0) == 0) sender = item.substr(std::strlen("src_scheme=Pemo"));
+    if (item.rfind("message_type=", 0) == 0) share.messageType = item.substr(std::strlen("message_type="));
   }
+  shares_.push_back(std::move(share));
   if (!answer_ || !sender || sender->size() != 8) return true;
   char* end = nullptr;
   const unsigned long appId = std::strtoul(sender->c_str(), &end, 16);
@@ -95,15 +97,15 @@ bool FakePemoApp::receive(ui::PeerApplication& self, const std::string& url) {
   return true;
 }
 
-std::string FakePemoApp::answerQuery(const std::string& error, const std::optional<std::string>& description) {
+std::string PemoApp::answerQuery(const std::string& error, const std::optional<std::string>& description) {
   std::string query = "error=" + error;
   if (description) query += "&error_description=" + sec::base64::encode(*description);
   return query;
 }
 
-FakePemoApp::~FakePemoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+PemoApp::~PemoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
 
-ns::Value FakePemoApp::rootFields(const ns::Data& archive) {
+ns::Value PemoApp::rootFields(const ns::Data& archive) {
   const ns::Value plist = ns::PropertyListSerialization::propertyListWithData(archive);
   const ns::Dictionary* top = plist.asDictionary();
   if (!top) return {};
@@ -113,7 +115,7 @@ ns::Value FakePemoApp::rootFields(const ns::Data& archive) {
   return resolve(*objects.asArray(), roots.asDictionary()->get("root"), 0);
 }
 
-std::vector<ns::Dictionary> FakePemoApp::registeredApps() {
+std::vector<ns::Dictionary> PemoApp::registeredApps() {
   std::vector<ns::Dictionary> apps;
   const auto data = stored(kRegistry);
   if (!data) return apps;
@@ -128,12 +130,12 @@ std::vector<ns::Dictionary> FakePemoApp::registeredApps() {
   return apps;
 }
 
-ns::Value FakePemoApp::largeData(bool general) {
+ns::Value PemoApp::largeData(bool general) {
   const auto data = stored(kLargeData, general);
   return data && !data->empty() ? rootFields(*data) : ns::Value();
 }
 
-ns::Dictionary FakePemoApp::message() {
+ns::Dictionary PemoApp::message() {
   const auto data = stored(kMessage);
   const ns::Value fields = data ? rootFields(*data) : ns::Value();
   if (!fields.asDictionary()) return {};
@@ -143,7 +145,7 @@ ns::Dictionary FakePemoApp::message() {
   return out;
 }
 
-ns::Data FakePemoApp::archiveOf(const std::string& className, const ns::Dictionary& fields) {
+ns::Data PemoApp::archiveOf(const std::string& className, const ns::Dictionary& fields) {
   ns::Array objects{"$null"};
   auto add = [&](ns::Value value) {
     objects.push_back(std::move(value));
@@ -172,16 +174,16 @@ ns::Data FakePemoApp::archiveOf(const std::string& className, const ns::Dictiona
   return *ns::PropertyListSerialization::dataWithPropertyList(archive, ns::PropertyListFormat::Binary);
 }
 
-ns::Data FakePemoApp::messageArchive(int64_t apiVersion, int64_t type, const ns::Dictionary& objectFields) {
+ns::Data PemoApp::messageArchive(int64_t apiVersion, int64_t type, const ns::Dictionary& objectFields) {
   ns::Dictionary fields{{"ApiVersion", apiVersion}, {"type", type}};
   fields.set("object", archiveOf("PemoApiObjectCoderImpl", objectFields));
   return archiveOf("PemoApiMessage", fields);
 }
 
-void FakePemoApp::putMessage(const ns::Data& archive) {
+void PemoApp::putMessage(const ns::Data& archive) {
   auto pasteboard = ui::Pasteboard::pasteboardWithName(kMessage, true);
   pasteboard->setPersistent(true);
   pasteboard->setData(archive, kMessage);
 }
 
-}  // namespace qmtest
+}  // namespace qmpeers

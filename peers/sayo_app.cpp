@@ -1,16 +1,17 @@
-#include "tests/support/fake_sayo_app.h"
+#include "peers/sayo_app.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
+#include "peers/url_query.h"
 #include "platform/foundation/keyed_archiver.h"
 #include "platform/foundation/url.h"
 #include "platform/foundation/uuid.h"
 #include "platform/security/digest.h"
 #include "platform/ui/device.h"
 
-namespace qmtest {
+namespace qmpeers {
 namespace {
 
 constexpr const char* kVersion = "2.4";
@@ -26,35 +27,21 @@ std::optional<ns::Dictionary> unarchived(const ns::Value& value) {
   return *root.asDictionary();
 }
 
-// The value of name in the URL's query, without unescaping (identifiers need none).
-std::string queryValue(const ns::URL& url, const std::string& name) {
-  const std::string query = url.query().value_or("");
-  size_t start = 0;
-  while (start <= query.size()) {
-    size_t end = query.find('&', start);
-    if (end == std::string::npos) end = query.size();
-    const std::string pair = query.substr(start, end - start);
-    if (pair.rfind(name + "=", 0) == 0) return pair.substr(name.size() + 1);
-    start = end + 1;
-  }
-  return {};
-}
-
 }  // namespace
 
-struct FakeSayoApp::State {
+struct SayoApp::State {
   mutable std::mutex mutex;
   std::optional<int> answerStatus = 0;
   std::vector<Received> received;
 };
 
-std::string FakeSayoApp::pasteboardName(const std::string& type, const std::string& id) {
+std::string SayoApp::pasteboardName(const std::string& type, const std::string& id) {
   std::string hex = ns::hexString(sec::md5(id));
   for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return "sayosdk_" + type + "_" + hex;
 }
 
-std::shared_ptr<ui::Pasteboard> FakeSayoApp::pasteboard(const std::string& name, bool create) {
+std::shared_ptr<ui::Pasteboard> SayoApp::pasteboard(const std::string& name, bool create) {
   if (std::atoi(ui::Device::currentDevice()->systemVersion().c_str()) >= 7) return ui::Pasteboard::generalPasteboard();
   return ui::Pasteboard::pasteboardWithName(name, create);
 }
@@ -63,21 +50,21 @@ namespace {
 
 // Writes an object's items as the exchange lays them out.
 void writeObject(const std::string& type, const std::string& id, const ns::Dictionary& object) {
-  auto board = FakeSayoApp::pasteboard(FakeSayoApp::pasteboardName(type, id), true);
+  auto board = SayoApp::pasteboard(SayoApp::pasteboardName(type, id), true);
   board->setPersistent(true);
-  const ns::Dictionary app{{"name", "赛约"}, {"appKey", "sayo"}, {"bundleID", FakeSayoApp::kBundleID}};
+  const ns::Dictionary app{{"name", "赛约"}, {"appKey", "sayo"}, {"bundleID", SayoApp::kBundleID}};
   board->setItems({ns::Dictionary{{"transferObject", archived(object)}}, ns::Dictionary{{"app", archived(app)}},
                    ns::Dictionary{{"sdkVersion", kVersion}}});
 }
 
-FakeSayoApp::Received read(const std::string& url) {
-  FakeSayoApp::Received got;
+SayoApp::Received read(const std::string& url) {
+  SayoApp::Received got;
   got.url = url;
   auto parsed = ns::URL::URLWithString(url);
   if (!parsed) return got;
   got.type = parsed->host().value_or("");
   got.id = queryValue(*parsed, "id");
-  auto board = FakeSayoApp::pasteboard(FakeSayoApp::pasteboardName(got.type, got.id), false);
+  auto board = SayoApp::pasteboard(SayoApp::pasteboardName(got.type, got.id), false);
   if (!board) return got;
   for (const auto& item : board->items()) {
     if (const ns::Value* v = item.find("transferObject")) got.object = unarchived(*v);
@@ -90,7 +77,7 @@ FakeSayoApp::Received read(const std::string& url) {
 
 }  // namespace
 
-FakeSayoApp::FakeSayoApp(Kind kind) : state_(std::make_shared<State>()) {
+SayoApp::SayoApp(Kind kind) : state_(std::make_shared<State>()) {
   std::vector<std::string> schemes{"sayoapp"};
   if (kind == Kind::Current) schemes.insert(schemes.begin(), "sayosdk");
   std::weak_ptr<State> weakState = state_;
@@ -119,19 +106,19 @@ FakeSayoApp::FakeSayoApp(Kind kind) : state_(std::make_shared<State>()) {
   ui::ApplicationRegistry::shared().install(peer_);
 }
 
-FakeSayoApp::~FakeSayoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+SayoApp::~SayoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
 
-void FakeSayoApp::setAnswerStatus(std::optional<int> status) {
+void SayoApp::setAnswerStatus(std::optional<int> status) {
   std::lock_guard lock(state_->mutex);
   state_->answerStatus = status;
 }
 
-std::vector<FakeSayoApp::Received> FakeSayoApp::received() const {
+std::vector<SayoApp::Received> SayoApp::received() const {
   std::lock_guard lock(state_->mutex);
   return state_->received;
 }
 
-std::string FakeSayoApp::sendRequest(const std::string& appKey, const std::string& className, const ns::Dictionary& extra) {
+std::string SayoApp::sendRequest(const std::string& appKey, const std::string& className, const ns::Dictionary& extra) {
   const std::string id = ns::UUID().UUIDString();
   ns::Dictionary object{{"__class", className}, {"requestID", id}};
   for (const auto& [key, value] : extra) object.set(key, value);
@@ -140,4 +127,4 @@ std::string FakeSayoApp::sendRequest(const std::string& appKey, const std::strin
   return id;
 }
 
-}  // namespace qmtest
+}  // namespace qmpeers

@@ -1,7 +1,8 @@
-// A Kalo application on the simulated device, written from the exchange's wire format (records,
-// pasteboards and URLs), not from the kit's classes. It declares "kaloapp" (and "kalo" unless it
-// plays an application too old for the kit's protocol), reads what an application sends, answers
-// a send with a 2020 record whose "result" the test chooses, and sends requests of its own.
+// The demonstration's Kalo application on the simulated device (tests and the host share it),
+// written from the exchange's wire format (records, pasteboards and URLs), not from the kit's
+// classes. It declares "kaloapp" (and "kalo" unless it plays an application too old for the kit's
+// protocol), reads what an application sends, answers a send with a 2020 record whose "result"
+// its owner chooses, and sends requests of its own.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,12 @@
 #include "platform/foundation/value.h"
 #include "platform/ui/application_registry.h"
 
-namespace qmtest {
+namespace qmpeers {
 
 // Installed in the application registry from construction to destruction. Where a record
 // travels follows the device's system version, as on the phone: the general pasteboard from 7
 // on, "kalo_data" and "kalo_file" below. Main thread only.
-class FakeKaloApp {
+class KaloApp {
  public:
   static constexpr const char* kBundleID = "com.kalo.client";
 
@@ -32,10 +33,10 @@ class FakeKaloApp {
     std::optional<ns::Data> fileData;
   };
 
-  explicit FakeKaloApp(bool speaksApi = true);
-  ~FakeKaloApp();
-  FakeKaloApp(const FakeKaloApp&) = delete;
-  FakeKaloApp& operator=(const FakeKaloApp&) = delete;
+  explicit KaloApp(bool speaksApi = true);
+  ~KaloApp();
+  KaloApp(const KaloApp&) = delete;
+  KaloApp& operator=(const KaloApp&) = delete;
 
   // The "result" a send (1010, 1020) is answered with; nullopt answers nothing. 0 at first.
   void setAnswerResult(std::optional<int> result);
@@ -58,4 +59,4 @@ class FakeKaloApp {
   std::shared_ptr<ui::PeerApplication> peer_;
 };
 
-}  // namespace qmtest
+}  // namespace qmpeers

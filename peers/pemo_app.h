@@ -7,7 +7,7 @@
 // A share reaches it as a URL of its "mpemo" scheme whose query names the sender's plug-in id
 // ("src_scheme=Pemo%08X" of the sender's numeric application id). It reads the share's large data
 // where the sender's kit puts it (the general pasteboard when this Pemo declares
-// "mpemoopensdkapiV2", else the named one) and, when the test has chosen an answer, opens
+// "mpemoopensdkapiV2", else the named one) and, when its owner has chosen an answer, opens
 // "rezidar<application id>://response_from_pemo?<answer>" in the sender.
 #pragma once
 
@@ -24,19 +24,19 @@ namespace ui {
 class PeerApplication;
 }
 
-namespace qmtest {
+namespace qmpeers {
 
-class FakePemoApp {
+class PemoApp {
  public:
   static constexpr const char* kBundleID = "com.rezidar.mpemo";
 
   // Plain declares "mpemo" and "mpemoapi" (the share API); GeneralPasteboard also
   // "mpemoopensdkapiV2", which sends large data to the general pasteboard; Old only "mpemo".
   enum class Kind { Plain, GeneralPasteboard, Old };
-  explicit FakePemoApp(Kind kind = Kind::Plain);
-  ~FakePemoApp();
-  FakePemoApp(const FakePemoApp&) = delete;
-  FakePemoApp& operator=(const FakePemoApp&) = delete;
+  explicit PemoApp(Kind kind = Kind::Plain);
+  ~PemoApp();
+  PemoApp(const PemoApp&) = delete;
+  PemoApp& operator=(const PemoApp&) = delete;
 
   // The fields of each registry entry (its root object's keys, references resolved), in order.
   static std::vector<ns::Dictionary> registeredApps();
@@ -46,10 +46,13 @@ class FakePemoApp {
   // coder's fields ("objectType", "title"…) under "object".
   static ns::Dictionary message();
 
-  // A share as it arrived: the URL and the large data found with it (nil when none).
+  // A share as it arrived: the URL, the large data found with it (nil when none), the message on
+  // its pasteboard then (see message()) and the URL's "message_type".
   struct Share {
     std::string url;
     ns::Value largeData;
+    ns::Dictionary message;
+    std::string messageType;
   };
   std::vector<Share> shares() const { return shares_; }
   // The query of the answer to the shares that follow ("error=0"); none: no answer.
@@ -77,4 +80,4 @@ class FakePemoApp {
   std::optional<std::string> answer_;
 };
 
-}  // namespace qmtest
+}  // namespace qmpeers

@@ -12,12 +12,12 @@
 #include "platform/ui/application_registry.h"
 #include "platform/ui/pasteboard.h"
 
-namespace qmtest {
+namespace qmpeers {
 
 // Installed in the application registry from construction to destruction. Which pasteboard an
 // object travels on follows the device's system version, as on the phone: a named persistent one
 // per object below 7, the general one from 7 on. Main thread only.
-class FakeSayoApp {
+class SayoApp {
  public:
   static constexpr const char* kBundleID = "com.sayo.client";
 
@@ -35,10 +35,10 @@ class FakeSayoApp {
     std::optional<std::string> sdkVersion;
   };
 
-  explicit FakeSayoApp(Kind kind = Kind::Current);
-  ~FakeSayoApp();
-  FakeSayoApp(const FakeSayoApp&) = delete;
-  FakeSayoApp& operator=(const FakeSayoApp&) = delete;
+  explicit SayoApp(Kind kind = Kind::Current);
+  ~SayoApp();
+  SayoApp(const SayoApp&) = delete;
+  SayoApp& operator=(const SayoApp&) = delete;
 
   // The status a request is answered with; nullopt answers nothing. 0 at first.
   void setAnswerStatus(std::optional<int> status);
@@ -59,4 +59,4 @@ class FakeSayoApp {
   std::shared_ptr<ui::PeerApplication> peer_;
 };
 
-}  // namespace qmtest
+}  // namespace qmpeers
