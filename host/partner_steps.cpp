@@ -29,7 +29,7 @@ std::string pemoQuery(Answer answer) {
     case Answer::Cancel: return qmpeers::PemoApp::answerQuery("-4", "用户取消了分享");
     case Answer::Fail: break;
   }
-  return qmpeers::PemoApp::answerQuery("-1", "分享失败");
+  return qmpeers::PemoApp::answerQuery("-1", "发送失败");
 }
 
 // A text field of a dictionary, "" when absent.

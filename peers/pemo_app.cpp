@@ -103,7 +103,11 @@ std::string PemoApp::answerQuery(const std::string& error, const std::optional<s
   return query;
 }
 
-PemoApp::~PemoApp() { ui::ApplicationRegistry::shared().uninstall(kBundleID); }
+PemoApp::~PemoApp() {
+  // A delivery still queued must not reach this object once it is gone.
+  peer_->setHandler(nullptr);
+  ui::ApplicationRegistry::shared().uninstall(kBundleID);
+}
 
 ns::Value PemoApp::rootFields(const ns::Data& archive) {
   const ns::Value plist = ns::PropertyListSerialization::propertyListWithData(archive);
