@@ -42,7 +42,7 @@ struct Heard {
 };
 
 using AppDelegateTest = LaunchTest;
-using qmtest::qmpeers::KaloApp;
+using qmpeers::KaloApp;
 
 // --- Launch
 

@@ -132,11 +132,11 @@ TEST_F(KaloRegisterTest, ProbesTellWhichKaloIsInstalled) {
   EXPECT_FALSE(KLApi::isKLAppSupportApi());
   EXPECT_EQ(KaloApiUtil::getSDKVersion(), "");
   {
-    qmtest::qmpeers::KaloApp old(false);
+    qmpeers::KaloApp old(false);
     EXPECT_TRUE(KLApi::isKLAppInstalled());
     EXPECT_FALSE(KLApi::isKLAppSupportApi());
   }
-  qmtest::qmpeers::KaloApp current;
+  qmpeers::KaloApp current;
   EXPECT_TRUE(KLApi::isKLAppSupportApi());
   EXPECT_EQ(KaloApiUtil::getSDKVersion(), "1.0");
   ui::Pasteboard::pasteboardWithName("kalo_sdk_infomation", true)

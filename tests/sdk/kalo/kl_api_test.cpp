@@ -11,7 +11,7 @@
 namespace {
 
 using kalotest::kAppID;
-using qmtest::qmpeers::KaloApp;
+using qmpeers::KaloApp;
 
 class KaloExchangeTest : public kalotest::KaloDeviceTest, public ::testing::WithParamInterface<const char*> {
  protected:

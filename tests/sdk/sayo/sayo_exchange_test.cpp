@@ -19,7 +19,7 @@
 
 namespace {
 
-using qmtest::qmpeers::SayoApp;
+using qmpeers::SayoApp;
 
 constexpr const char* kAppKey = "418305927";
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-using qmtest::qmpeers::REdovApp;
+using qmpeers::REdovApp;
 
 constexpr const char* kBundleID = "com.velmor.quillmere";
 constexpr const char* kExchangeScheme = "rezidar100.redov";

@@ -14,7 +14,7 @@
 
 namespace {
 
-using qmtest::qmpeers::REdovApp;
+using qmpeers::REdovApp;
 
 ns::Data pngData() { return gfx::PNGRepresentation(gfx::Image(gfx::Bitmap(2, 1))).value(); }
 

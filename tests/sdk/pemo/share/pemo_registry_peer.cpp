@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/ui/pasteboard.h"
 #include "peers/pemo_app.h"
+#include "platform/ui/pasteboard.h"
 
 int main(int argc, char** argv) {
   if (argc < 2) return 2;
   ui::Pasteboard::resetForTesting(argv[1]);
-  for (const ns::Dictionary& app : qmtest::qmpeers::PemoApp::registeredApps()) {
+  for (const ns::Dictionary& app : qmpeers::PemoApp::registeredApps()) {
     std::printf("%s %s\n", app.get("bundleIdentifier").stringValue().c_str(),
                 app.get("displayName").stringValue().c_str());
   }

@@ -26,7 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qmtest::qmpeers::PemoApp;
+using qmpeers::PemoApp;
 
 class PemoExchange : public ::testing::Test {
  protected:

@@ -84,7 +84,7 @@ TEST(PemoShareModel, ObjectsComeBackFromTheirArchivesAsTheirKind) {
 }
 
 TEST(PemoShareModel, ArchivesFromThePemoApplicationDecodeByVersionAndKind) {
-  using qmtest::qmpeers::PemoApp;
+  using qmpeers::PemoApp;
   auto decode = [](const ns::Data& data) { return pemo_coding::unarchive(data).objectAs<PemoApiMessage>(); };
 
   auto empty = decode(qmpeers::PemoApp::messageArchive(0, 6, {{"objectType", "PemoApiTextObject"}, {"ApiVersion", 1}}));
@@ -170,13 +170,13 @@ TEST(PemoShareModel, RecordsKeepTheirVersionRules) {
   ASSERT_TRUE(back);
   EXPECT_EQ(back->description(), metadata->description());
 
-  auto old = pemo_coding::unarchive(qmtest::qmpeers::PemoApp::archiveOf(
+  auto old = pemo_coding::unarchive(qmpeers::PemoApp::archiveOf(
                                         "PemoPluginMetadata", {{"ApiVersion", 0}, {"scheme", "s"}}))
                  .objectAs<PemoPluginMetadata>();
   ASSERT_TRUE(old);
   EXPECT_FALSE(old->scheme());
 
-  auto item = pemo_coding::unarchive(qmtest::qmpeers::PemoApp::archiveOf(
+  auto item = pemo_coding::unarchive(qmpeers::PemoApp::archiveOf(
                                          "PemoApiAdItem", {{"version", 2}, {"title", "t"}}))
                   .objectAs<PemoApiAdItem>();
   ASSERT_TRUE(item);
