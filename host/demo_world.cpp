@@ -8,10 +8,8 @@
 
 namespace quillmere {
 
-namespace {
-
-// A photo of a sky over hills at dusk (or by day): a gradient, a sun and two ridges.
-std::string drawPhoto(int seed) {
+// A sky over hills at dusk (or by day): a gradient, a sun and two ridges.
+gfx::ImagePtr drawDemoPhoto(int seed) {
   constexpr double kSide = 320;
   gfx::BitmapContext context({kSide, kSide}, 1, true);
   const double hue = 0.08 * seed;
@@ -31,13 +29,19 @@ std::string drawPhoto(int seed) {
     context.setFillColor(gfx::Color::rgba(0.15 + 0.1 * ridge, 0.25 + 0.1 * ridge, 0.22, 1));
     context.fillPath(hills);
   }
-  auto image = context.image();
+  return context.image();
+}
+
+namespace {
+
+std::string drawPhoto(int seed) {
+  auto image = drawDemoPhoto(seed);
   auto jpeg = image ? gfx::JPEGRepresentation(*image, 0.85) : std::nullopt;
   return jpeg ? std::string(jpeg->begin(), jpeg->end()) : std::string();
 }
 
 struct SeedSecret {
-  int relation;
+  int relation;  // 3: the row of the operator's guide questions
   const char* city;
   int colorID;  // 0: over a photo
   const char* content;
@@ -64,6 +68,8 @@ DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& picture
       {2, "杭州", 0, "西湖边的晚霞，今天特别美。", 9, {"好看！"}},
       {0, "成都", 14, "跟男朋友吵架之后，他给我点了一份火锅外卖，我原谅他了。", 13, {"这个男朋友可以"}},
       {1, "深圳", 2, "公司楼下的猫认识我了，每天早上都在门口等我喂它。", 6, {}},
+      // Where the operator's guide questions stand in the all-secrets feed.
+      {3, "", 1, "", 0, {}},
       {0, "北京", 9, "我偷偷把室友的泡面换成了蔬菜沙拉，他到现在还没发现。", 4, {"太狠了"}},
       {2, "杭州", 0, "第一次自己搬家，一个人把所有的东西都搬完了。", 7, {}},
       {1, "南京", 12, "考研第三年，这次一定要上岸。", 25, {"一定可以！", "上岸上岸"}},

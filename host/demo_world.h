@@ -9,6 +9,7 @@
 #include <string>
 
 #include "operator/operator_server.h"
+#include "platform/graphics/image.h"
 
 namespace quillmere {
 
@@ -22,6 +23,9 @@ struct DemoWorld {
   // The SMS code the form API issues.
   std::string smsCode;
 };
+
+// A photo of a sky over hills (seed 1, 2, ... gives another light), 320 points square.
+gfx::ImagePtr drawDemoPhoto(int seed);
 
 // Seeds server; photos are linked under pictureBase (the storage host serving them, no trailing "/").
 DemoWorld seedDemoWorld(qmop::OperatorServer& server, const std::string& pictureBase);

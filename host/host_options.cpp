@@ -54,6 +54,10 @@ OptionsParse parseHostOptions(const std::vector<std::string>& args, const Enviro
       o.help = true;
       continue;
     }
+    if (flag == "--verbose" || flag == "-v") {
+      o.verbose = true;
+      continue;
+    }
     const bool known = flag == "--home" || flag == "--script" || flag == "--out" || flag == "--mrp" ||
                        flag == "--form-api" || flag == "--storage" || flag == "--share-site";
     if (!known) {
@@ -66,7 +70,7 @@ OptionsParse parseHostOptions(const std::vector<std::string>& args, const Enviro
     }
     const std::string& value = args[++i];
     if (flag == "--home") o.home = value;
-    if (flag == "--script") o.script = value;
+    if (flag == "--script") o.scripts.push_back(value);
     if (flag == "--out") o.out = value;
     if (flag == "--mrp") o.mrpEndpoint = value;
     if (flag == "--form-api") o.formAPIBase = value;
@@ -93,7 +97,7 @@ OptionsParse parseHostOptions(const std::vector<std::string>& args, const Enviro
 }
 
 std::string hostUsage() {
-  return "usage: quillmere [--home DIR] [--script FILE] [--out DIR]\n"
+  return "usage: quillmere [--home DIR] [--script FILE]... [--out DIR] [--verbose]\n"
          "                 [--mrp URL] [--form-api URL] [--storage URL,...] [--share-site URL]\n"
          "Runs the application headless on a 320x568 screen at scale 2 and drives it by the steps of\n"
          "FILE (or standard input). Endpoints not given (nor set in QM_MRP_ENDPOINT, QM_FORM_API,\n"
@@ -101,7 +105,8 @@ std::string hostUsage() {
          "Steps: tap \"text\", type \"text\", clear, swipe left|right|up|down [\"text\"], pull,\n"
          "scroll to \"text\", wait SECONDS, expect \"text\", expect-not \"text\", outline,\n"
          "snapshot NAME, alert \"button\", open-url URL, push \"fields\", background, foreground,\n"
-         "head-picture \"nick\", launch [signed-in|signed-out],\n"
+         "head-picture \"nick\", launch [signed-in|signed-out], operator fail CODE [COUNT],\n"
+         "device sms off|on, pick photo N|camera|cancel,\n"
          "install kalo|sayo|pemo|redov, install kalo old, install pemo old,\n"
          "uninstall kalo|sayo|pemo|redov, answer kalo|sayo|pemo ok|cancel|fail.\n";
 }

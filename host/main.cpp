@@ -1,9 +1,8 @@
-// quillmere: the application, run headless and driven by a script (see quillmere_host.h).
+// quillmere: the application, run headless and driven by scripts (see run_scripts.h).
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 
-#include "host/quillmere_host.h"
+#include "host/run_scripts.h"
 #include "src/app/app_delegate.h"
 
 int main(int argc, char** argv) {
@@ -17,12 +16,5 @@ int main(int argc, char** argv) {
     std::cout << quillmere::hostUsage();
     return 0;
   }
-  quillmere::Host host(parse.options, [] { return std::make_shared<AppDelegate>(); });
-  if (!parse.options.script) return host.run(std::cin);
-  std::ifstream script(*parse.options.script);
-  if (!script) {
-    std::cerr << "quillmere: cannot read " << *parse.options.script << "\n";
-    return 1;
-  }
-  return host.run(script);
+  return quillmere::runScripts(parse.options, [] { return std::make_shared<AppDelegate>(); }, std::cin);
 }

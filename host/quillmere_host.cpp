@@ -1,5 +1,7 @@
 #include "host/quillmere_host.h"
 
+#include "host/road_steps.h"
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -140,18 +142,17 @@ std::shared_ptr<ui::ScrollView> frontList(const ui::ViewPtr& view, const gfx::Re
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string htmlEscaped(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
+// Whether hit, found under the middle of the view holding a text, is something else laid over
+// it (an indicator, a menu, another screen) rather than the view itself, a part of it, what holds
+// it, or a tap area its own container lays beside it.
+bool liesOver(const ui::View& hit, const ui::View& text) {
+  if (text.isDescendantOfView(&hit) || hit.isDescendantOfView(&text)) return false;
+  int levels = 0;
+  for (auto holder = text.superview(); holder; holder = holder->superview()) {
+    ++levels;
+    if (hit.isDescendantOfView(holder.get())) return levels > 2;
   }
-  return out;
+  return true;
 }
 
 void describeController(const std::shared_ptr<ui::ViewController>& controller, const std::string& indent, std::string& out) {
@@ -195,21 +196,26 @@ bool Host::start(std::string& error) {
     error = "cannot make the home " + options_.home + ": " + ec.message();
     return false;
   }
+  const fs::path logPath = fs::path(options_.out) / "log.txt";
+  auto logFile = std::make_shared<std::ofstream>(logPath, std::ios::binary | std::ios::trunc);
+  if (!*logFile) {
+    error = "cannot write " + fs::absolute(logPath).lexically_normal().string();
+    return false;
+  }
+  // Lines come from every thread; the log's own lock keeps them whole.
+  previousLogSink_ = ns::setLogSink([logFile, verbose = options_.verbose](const std::string& line) {
+    *logFile << line << '\n';
+    logFile->flush();
+    if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+  });
+  logSinkInstalled_ = true;
+
   previousHome_ = ns::paths::home();
   ns::paths::setHome(options_.home);
   if (!std::getenv("QM_BUNDLE_PATH")) ns::Bundle::setMainBundle(ns::Bundle::bundleWithPath(QM_HOST_BUNDLE_DIR));
 
-  // The phone's own address book: device state, kept across launches.
-  dev::FakeAddressBook::resetForTesting();
-  for (const auto& [last, first, phone] : std::vector<std::tuple<const char*, const char*, const char*>>{
-           {"王", "小明", "13912345678"}, {"李", "娜", "13698765432"}, {"张", "伟", "15011112222"},
-           {"陈", "静", "18633334444"}, {"刘", "洋", "13755556666"}}) {
-    dev::Person person;
-    person.lastName = last;
-    person.firstName = first;
-    person.phones = {{dev::kPersonPhoneMobileLabel, phone}};
-    dev::FakeAddressBook::shared().addPerson(person);
-  }
+  // The phone's own address book, photos and abilities: device state, kept across launches.
+  seedDemoDevice();
 
   previousClock_ = ns::Clock::current();
   clock_ = std::make_shared<ns::ManualClock>(std::floor(ns::RealClock().now()));
@@ -240,16 +246,25 @@ bool Host::start(std::string& error) {
 }
 
 void Host::finish() {
+  if (logSinkInstalled_ && !clock_) restoreLog();
   if (!clock_) return;
   shutDownApplication();
   if (listener_) listener_->stop();
   partners_.reset();
   QMServerHosts::reset();
   ns::Bundle::setMainBundle(nullptr);
-  dev::FakeAddressBook::resetForTesting();
+  resetDemoDevice();
   ns::Clock::install(previousClock_ && previousClock_->isManual() ? previousClock_ : nullptr);
   ns::paths::setHome(previousHome_);
   clock_.reset();
+  restoreLog();
+}
+
+void Host::restoreLog() {
+  if (!logSinkInstalled_) return;
+  ns::setLogSink(std::move(previousLogSink_));
+  previousLogSink_ = nullptr;
+  logSinkInstalled_ = false;
 }
 
 int Host::run(std::istream& steps) {
@@ -290,7 +305,10 @@ int Host::run(std::istream& steps) {
       status = 1;
     }
   }
-  writeIndex();
+  if (!writeIndex()) {
+    std::cerr << "quillmere: cannot write " << (fs::path(options_.out) / "index.html").string() << "\n";
+    status = 1;
+  }
   std::cout << "quillmere: " << entries_.size() << " steps; pictures and outlines in "
             << fs::absolute(options_.out).lexically_normal().string() << " (open index.html)\n";
   finish();
@@ -303,6 +321,7 @@ std::string Host::startApplication(const std::string& mode) {
   if (mode != "" && mode != "signed-in" && mode != "signed-out") return "launch takes signed-in or signed-out, not " + mode;
   if (mode == "signed-in" && !world_) return "launch signed-in needs the demonstration operator";
   shutDownApplication();
+  keepDemoDevice();
   auto store = QMDatabaseOperator::defaultOperator();
   if (mode == "signed-in") {
     store->setObjectForever(ns::Value("quillmere-demo-" + std::to_string(world_->userID)), kFetchToken);
@@ -472,6 +491,8 @@ std::string Host::runStep(const Step& step, Entry& entry) {
     if (failure = arity(0, 1); failure.empty()) failure = launch(args.empty() ? "" : args[0]);
   } else if (PartnerApps::takes(verb)) {
     failure = partners_->run(verb, args);
+  } else if (isRoadStep(verb)) {
+    failure = runRoadStep(step, server_.get(), window());
   } else {
     failure = "unknown step " + quoted(verb);
   }
@@ -521,8 +542,18 @@ std::string Host::headPicture(const std::string& nick) {
 
 std::string Host::tap(const std::string& text) {
   auto target = window();
+  if (tapDeleteConfirmation(target, text)) return "";
   auto found = ui::find(text, target);
   if (!found || !target) return "no " + quoted(text) + " on screen";
+  // What lies over the text (a fading indicator, an overlay) takes the finger instead; the tap
+  // would then do something else than the script means, or nothing.
+  ui::ViewPtr hit = target->hitTest(found->center);
+  if (!hit) return quoted(text) + " takes no tap: no view under its middle takes touches";
+  if (liesOver(*hit, *found->view)) {
+    std::string taker = ui::describe(*hit);
+    taker = taker.substr(0, taker.find('\n'));
+    return "the tap on " + quoted(text) + " was taken by " + taker + ", which lies over it";
+  }
   target->tap(found->center);
   return "";
 }
@@ -540,6 +571,7 @@ std::string Host::swipe(const std::string& direction, const std::optional<std::s
   if (text) {
     auto found = ui::find(*text, target);
     if (!found) return "no " + quoted(*text) + " on screen";
+    if (step.x < 0 && swipeRowToDelete(found->view)) return "";
     start = found->center;
   }
   const unsigned wanted = step.x < 0   ? ui::UISwipeGestureRecognizerDirectionLeft
@@ -657,34 +689,17 @@ std::string Host::snapshot(const std::string& name, Entry& entry) {
   const fs::path folder(options_.out);
   entry.outline = outline();
   std::ofstream((folder / (name + ".txt")).string(), std::ios::binary) << entry.outline;
-  if (!ui::writeSnapshotPNG(*target, (folder / (name + ".png")).string())) return "cannot write " + name + ".png";
+  if (!ui::writeSnapshotPNG(*target, (folder / (name + ".png")).string()))
+    return "cannot write " + name + ".png in " + fs::absolute(folder).lexically_normal().string();
   entry.snapshot = name;
   return "";
 }
 
-void Host::writeIndex() const {
-  std::ofstream out((fs::path(options_.out) / "index.html").string(), std::ios::binary);
-  out << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\"><title>Quillmere run</title>\n"
-         "<style>body{font-family:sans-serif;margin:2em;background:#f4f4f4}"
-         ".step{background:#fff;margin:0 0 1em;padding:.8em 1em;border-radius:6px}"
-         ".line{color:#888;width:4em;display:inline-block}.failed{border-left:6px solid #c33}"
-         "img{width:320px;border:1px solid #ccc;margin-top:.5em;display:block}"
-         "pre{font-size:11px;max-height:24em;overflow:auto;background:#fafafa}</style></head><body>\n"
-         "<h1>Quillmere run</h1>\n";
-  if (options_.script) out << "<p>Script: " << htmlEscaped(*options_.script) << "</p>\n";
-  for (const auto& entry : entries_) {
-    out << "<div class=\"step" << (entry.failure.empty() ? "" : " failed") << "\"><span class=\"line\">" << entry.line
-        << "</span><code>" << htmlEscaped(entry.source) << "</code>\n";
-    if (!entry.failure.empty()) out << "<p><strong>" << htmlEscaped(entry.failure) << "</strong></p>\n";
-    if (!entry.snapshot.empty()) {
-      out << "<a href=\"" << htmlEscaped(entry.snapshot) << ".txt\"><img src=\"" << htmlEscaped(entry.snapshot)
-          << ".png\" alt=\"" << htmlEscaped(entry.snapshot) << "\"></a>\n";
-    } else if (!entry.outline.empty()) {
-      out << "<pre>" << htmlEscaped(entry.outline) << "</pre>\n";
-    }
-    out << "</div>\n";
-  }
-  out << "</body></html>\n";
+bool Host::writeIndex() const {
+  RunRecord run;
+  run.script = options_.scripts.empty() ? std::string() : options_.scripts.front();
+  run.steps = entries_;
+  return writeRunIndex((fs::path(options_.out) / "index.html").string(), {run});
 }
 
 }  // namespace quillmere

@@ -32,8 +32,14 @@
 //                          the application unless it is a launch
 //   install, uninstall, answer   the partner applications (partner_steps.h); expect also
 //                          matches what they received ("pemo received: TITLE")
+//   operator fail, device sms, pick photo   what the world outside answers (road_steps.h)
 // A step that cannot be done stops the run: "line N: why" on standard error, a snapshot of the
-// screen then ("line-N.png"), and exit status 1.
+// screen then ("line-N.png"), and exit status 1. A tap whose point another view takes than the
+// one showing the text cannot be done: the line names that view.
+//
+// What the application logs goes to log.txt in the output folder, and to standard error as well
+// only when the options ask for it (verbose); standard error otherwise holds only the host's own
+// complaints.
 //
 // One host runs at a time, on the main thread; it owns the process's application state while it
 // runs and resets it at the end, so tests may run one host after another.
@@ -48,8 +54,10 @@
 
 #include "host/demo_world.h"
 #include "host/host_options.h"
+#include "host/run_index.h"
 #include "host/script.h"
 #include "platform/foundation/clock.h"
+#include "platform/foundation/log_sink.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
@@ -80,21 +88,18 @@ class Host {
   // it answers why it could not, or "". The host ends when it is destroyed.
   bool begin(std::string& error);
   std::string launchUntil(const std::string& mode, const std::function<bool()>& done, double timeout);
+  // What the last run did, step by step.
+  const std::vector<StepRecord>& steps() const { return entries_; }
 
   // The demonstration operator and its world, while embedded.
   qmop::OperatorServer* operatorServer() { return server_.get(); }
   const std::optional<DemoWorld>& world() const { return world_; }
 
  private:
-  struct Entry {
-    int line = 0;
-    std::string source;
-    std::string snapshot;  // the picture's name, when the step took one
-    std::string outline;   // when the step printed one
-    std::string failure;
-  };
+  using Entry = StepRecord;
   bool start(std::string& error);
   void finish();
+  void restoreLog();
   // Each step and verb answers why it could not be done, or "".
   std::string runStep(const Step& step, Entry& entry);
   std::string launch(const std::string& mode);
@@ -105,7 +110,7 @@ class Host {
   std::shared_ptr<ui::Window> window() const;
   std::string outline() const;
   std::string snapshot(const std::string& name, Entry& entry);
-  void writeIndex() const;
+  bool writeIndex() const;
 
   std::string tap(const std::string& text);
   std::string swipe(const std::string& direction, const std::optional<std::string>& text);
@@ -129,6 +134,8 @@ class Host {
   std::shared_ptr<ns::Object> headPictureKit_;
   std::shared_ptr<void> headPictureDelegate_;
   std::unique_ptr<PartnerApps> partners_;
+  ns::LogSink previousLogSink_;
+  bool logSinkInstalled_ = false;
 };
 
 }  // namespace quillmere

@@ -128,13 +128,14 @@ HTTPReply OperatorServer::handle(const HTTPRequest& request) {
   return scripted(script, reply);
 }
 
-CallScript OperatorServer::scriptFor(const std::string& name, bool orAny) const {
+CallScript OperatorServer::scriptFor(const std::string& name, bool orAny) {
   std::lock_guard lock(mutex_);
-  if (auto it = scripts_.find(name); it != scripts_.end()) return it->second;
-  if (orAny) {
-    if (auto it = scripts_.find("*"); it != scripts_.end()) return it->second;
-  }
-  return CallScript();
+  auto it = scripts_.find(name);
+  if (it == scripts_.end() && orAny) it = scripts_.find("*");
+  if (it == scripts_.end()) return CallScript();
+  CallScript script = it->second;
+  if (it->second.uses > 0 && --it->second.uses == 0) scripts_.erase(it);
+  return script;
 }
 
 HTTPReply OperatorServer::scripted(const CallScript& script, HTTPReply reply) {
@@ -229,7 +230,8 @@ std::shared_ptr<MrpObject> OperatorServer::serveZarn(const std::string& func, co
     std::vector<const Secret*> candidates;
     for (auto it = secrets_.rbegin(); it != secrets_.rend(); ++it) {
       if (it->removed) continue;
-      if (req->tbe_iType() == 1 && it->authorID == viewer) continue;  // friends only
+      // Friends only: neither the reader's own nor the operator's guide row.
+      if (req->tbe_iType() == 1 && (it->authorID == viewer || it->relation == 3)) continue;
       candidates.push_back(&*it);
     }
     const auto range = req->tbe_tRange();

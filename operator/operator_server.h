@@ -50,6 +50,8 @@ struct CallScript {
   double delay = 0;
   bool hold = false;
   bool closeWithoutReply = false;
+  // Answers only this many calls, then lapses; 0 answers every call until cleared.
+  int uses = 0;
 };
 
 // One MRP call as received.
@@ -99,7 +101,8 @@ class OperatorServer {
     int64_t id = 0;
     int64_t authorID = 0;
     int32_t colorID = 0;
-    // How the author stands to every other reader: 0 a friend, 1 a friend of a friend, 2 nearby.
+    // How the author stands to every other reader: 0 a friend, 1 a friend of a friend, 2 nearby;
+    // 3 marks the row where the all-secrets list shows the guide questions.
     int32_t relation = 0;
     std::string pictureURL;
     std::string content;
@@ -160,7 +163,8 @@ class OperatorServer {
 
  private:
   HTTPReply answerEnvelope(const HTTPRequest& request);
-  CallScript scriptFor(const std::string& name, bool orAny) const;
+  // The script that answers this call; a counted one is used up by it.
+  CallScript scriptFor(const std::string& name, bool orAny);
   // Applies the script's transport instructions and raw body to reply.
   static HTTPReply scripted(const CallScript& script, HTTPReply reply);
   // The reply struct of one function, or nullptr for an unknown one. Runs under the lock.

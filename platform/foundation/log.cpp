@@ -1,4 +1,5 @@
 #include "platform/foundation/log.h"
+#include "platform/foundation/log_sink.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -20,13 +21,27 @@ LogCapture*& currentCapture() {
   static LogCapture* c = nullptr;
   return c;
 }
+LogSink& currentSink() {
+  static LogSink sink;
+  return sink;
+}
 }  // namespace
+
+LogSink setLogSink(LogSink sink) {
+  std::lock_guard<std::mutex> lock(sinkMutex());
+  std::swap(currentSink(), sink);
+  return sink;
+}
 
 void log(const std::string& line) {
   std::lock_guard<std::mutex> lock(sinkMutex());
   if (LogCapture* c = currentCapture()) {
     std::lock_guard<std::mutex> l2(c->state_->mutex);
     c->state_->lines.push_back(line);
+    return;
+  }
+  if (const LogSink& sink = currentSink()) {
+    sink(line);
     return;
   }
   std::fprintf(stderr, "%s\n", line.c_str());
