@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/control.h"
+#include "platform/ui/gesture_recognizers.h"
 #include "platform/ui/window.h"
 
 namespace ui {
@@ -170,14 +172,23 @@ std::shared_ptr<TouchSequence> TouchSequence::begin(Window& window, gfx::Point p
   t.window = std::static_pointer_cast<Window>(window.shared_from_this());
   t.locationInWindow = point;
   t.phase = Touch::Phase::Began;
+  // A control's own tap comes before a single tap that a view holding it waits for, as on the
+  // phone: a button in a view that closes on a tap still answers its tap.
+  bool underControl = false;
   for (ViewPtr v = hit; v; v = v->superview()) {
     for (const auto& r : v->gestureRecognizers()) {
       if (!r->isEnabled()) continue;
+      if (auto tap = std::dynamic_pointer_cast<TapGestureRecognizer>(r);
+          tap && underControl && tap->numberOfTapsRequired() == 1 && tap->numberOfTouchesRequired() == 1)
+        continue;
       if (isFinal(r->state())) r->returnToPossible();
       if (r->state() != GestureRecognizerState::Possible) continue;
       if (auto d = r->delegate(); d && !d->gestureRecognizerShouldReceiveTouch(*r, t)) continue;
       sequence->recognizers.push_back(r);
     }
+    if (auto control = std::dynamic_pointer_cast<Control>(v);
+        control && control->isEnabled() && (control->allControlEvents() & UIControlEventTouchUpInside))
+      underControl = true;
   }
   for (auto& r : sequence->recognizers) {
     r->sequence_ = sequence;

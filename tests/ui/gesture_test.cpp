@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/control.h"
 #include "platform/ui/gesture_recognizers.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/window.h"
@@ -228,6 +229,27 @@ TEST_F(GestureTest, TouchesWithoutRecognizersReachTheHitView) {
   content->setUserInteractionEnabled(false);
   EXPECT_EQ(card, window->touchDown({10, 110}));
   window->touchCancel();
+}
+
+TEST_F(GestureTest, AControlsTapComesBeforeASingleTapItsHoldersWaitFor) {
+  watch<ui::TapGestureRecognizer>(card, "card tap");
+  auto button = std::make_shared<ui::Control>(Rect(10, 10, 40, 40));
+  int pressed = 0;
+  button->addTarget(nullptr, [&](ui::Control&) { ++pressed; }, ui::UIControlEventTouchUpInside);
+  content->addSubview(button);
+
+  window->tap({30, 130});
+  EXPECT_EQ(1, pressed);
+  EXPECT_TRUE(fired.empty()) << "the holder's tap waits on the button's";
+
+  window->tap({200, 300});
+  EXPECT_EQ((std::vector<std::string>{"card tap ended"}), fired) << "beside the button the holder's tap fires";
+
+  fired.clear();
+  button->setEnabled(false);
+  window->tap({30, 130});
+  EXPECT_EQ(1, pressed);
+  EXPECT_EQ((std::vector<std::string>{"card tap ended"}), fired) << "a disabled button leaves the tap to its holder";
 }
 
 }  // namespace
