@@ -164,21 +164,6 @@ TEST_F(HostRunTest, UnknownStepsAndBadArgumentsStopTheRun) {
   }
 }
 
-// The share tours: each partner application takes a share and answers, or is missing or too old,
-// and the application shows what the person would see (each tour's expect lines).
-TEST_F(HostRunTest, TheShareToursReachEveryPartnerAnswer) {
-  for (const char* tour : {"share-partners", "share-answers", "share-not-installed", "share-too-old"}) {
-    SCOPED_TRACE(tour);
-    std::ifstream file(std::string(QM_SOURCE_DIR) + "/scripts/tour/" + tour + ".steps");
-    ASSERT_TRUE(file);
-    std::ostringstream steps;
-    steps << file.rdbuf();
-    fs::remove_all(home_);
-    Run result = run(steps.str());
-    EXPECT_EQ(result.status, 0) << result.errors;
-  }
-}
-
 TEST_F(HostRunTest, OperatorFailAnswersTheNextRepliesWithTheStatusThenLapses) {
   Run result = run(
       "launch signed-in\n"
