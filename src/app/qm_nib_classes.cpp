@@ -1,9 +1,9 @@
 #include "src/app/qm_nib_classes.h"
 
-#include "src/homepage/cell/qm_home_page_cell.h"
-#include "src/homepage/cell/qm_post_detail_comment_cell_table_view_cell.h"
-#include "src/homepage/contacts/qm_contacts_list_cell.h"
-#include "src/homepage/guide/qm_home_guide_cell.h"
+#include "src/card/qm_home_page_cell.h"
+#include "src/card/qm_post_detail_comment_cell_table_view_cell.h"
+#include "src/contacts/qm_contacts_list_cell.h"
+#include "src/guide/qm_home_guide_cell.h"
 #include "src/homepage/qm_home_unlock_cell.h"
 #include "src/setting/qm_setting_cell.h"
 #include "src/uikit/atl_attributed_label.h"

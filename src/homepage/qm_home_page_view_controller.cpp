@@ -12,7 +12,7 @@
 #include "src/global/qm_http_manager.h"
 #include "src/global/qm_push_identity.h"
 #include "src/global/qm_vendor_entry.h"
-#include "src/homepage/invite/qm_invite_view_controller.h"
+#include "src/invite/qm_invite_view_controller.h"
 #include "src/notification/qm_notification_table_view_controller.h"
 #include "src/postsecret/qm_post_secret_view_controller.h"
 #include "src/postsecret/qm_sns_view.h"

@@ -2,7 +2,7 @@
 
 #include "platform/ui/screen.h"
 #include "platform/ui/navigation_controller.h"
-#include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/card/qm_home_page_cell.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/uikit/grv_color.h"
 

@@ -24,8 +24,8 @@
 #include "platform/ui/table_view_controller.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/global/qm_http_manager.h"
-#include "src/homepage/cell/qm_home_page_cell.h"
-#include "src/homepage/guide/qm_guide_view.h"
+#include "src/card/qm_home_page_cell.h"
+#include "src/guide/qm_guide_view.h"
 
 class QMHomePageCell;
 

@@ -18,7 +18,7 @@
 #include "platform/ui/table_view_controller.h"
 #include "src/bean/qm_secret_info.h"
 #include "src/global/qm_http_manager.h"
-#include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/card/qm_home_page_cell.h"
 
 // What the list asks of the home page: the unread count it lowers when a row is read.
 class QMUnreadCountHolder {

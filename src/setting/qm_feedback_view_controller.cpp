@@ -7,7 +7,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_http_manager.h"
-#include "src/homepage/signup/qm_account_screen.h"
+#include "src/signup/qm_account_screen.h"
 #include "src/util/grv_string.h"
 
 NS_DEFINE_CLASS(QMFeedbackViewController, ui::ViewController)

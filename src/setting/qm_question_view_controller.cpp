@@ -5,7 +5,7 @@
 #include "platform/foundation/url_request.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/global/qm_server_hosts.h"
-#include "src/homepage/signup/qm_account_screen.h"
+#include "src/signup/qm_account_screen.h"
 
 NS_DEFINE_CLASS(QMQuestionViewController, ui::ViewController)
 

@@ -13,7 +13,7 @@
 #include "src/sdk/pemo/kit/rezidar_oauth.h"
 #include "src/sdk/pemo/share/pemo_api_req.h"
 #include "src/sdk/pemo/share/pemo_web_view_kit.h"
-#include "src/homepage/guide/qm_guide_view_controller.h"
+#include "src/guide/qm_guide_view_controller.h"
 #include "src/sdk/kalo/kl_api.h"
 #include "src/sdk/kalo/kl_objects.h"
 #include "peers/kalo_app.h"

@@ -13,7 +13,7 @@
 #include "platform/ui/text_attributes.h"
 #include "src/global/qm_global.h"
 #include "src/global/qm_server_hosts.h"
-#include "src/homepage/cell/qm_post_detail_comment_cell_table_view_cell.h"
+#include "src/card/qm_post_detail_comment_cell_table_view_cell.h"
 #include "src/storage/qm_database_operator.h"
 #include "src/storage/qm_store_keys.h"
 #include "tests/app/detail_fixture.h"

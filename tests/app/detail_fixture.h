@@ -9,7 +9,7 @@
 #include "platform/foundation/notification_center.h"
 #include "platform/ui/screen.h"
 #include "src/global/qm_vendor_entry.h"
-#include "src/homepage/cell/qm_more_function_view.h"
+#include "src/card/qm_more_function_view.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
 #include "src/uikit/bs_bottom_sheet.h"
 #include "tests/app/launch_fixture.h"

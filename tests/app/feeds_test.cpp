@@ -8,7 +8,7 @@
 #include "platform/ui/nib.h"
 #include "platform/ui/refresh_control.h"
 #include "src/global/qm_vendor_entry.h"
-#include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/card/qm_home_page_cell.h"
 #include "src/homepage/qm_home_unlock_cell.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
 #include "src/uikit/lk_burst_button.h"

@@ -12,7 +12,7 @@
 
 #include "src/app/app_delegate.h"
 #include "src/homepage/qm_home_page_view_controller.h"
-#include "src/homepage/detail/qm_post_detail_view_controller.h"
+#include "src/detail/qm_post_detail_view_controller.h"
 #include "tests/global/service_fixture.h"
 
 namespace qmtest {

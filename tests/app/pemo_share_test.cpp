@@ -13,7 +13,7 @@
 #include "platform/ui/button.h"
 #include "platform/ui/navigation_controller.h"
 #include "src/global/qm_vendor_entry.h"
-#include "src/homepage/cell/qm_home_page_cell.h"
+#include "src/card/qm_home_page_cell.h"
 #include "src/homepage/qm_secret_table_view_controller.h"
 #include "src/postsecret/qm_sns_view.h"
 #include "src/sdk/pemo/bridge/vaviru_js_bridge.h"

@@ -12,7 +12,7 @@
 #include "platform/ui/navigation_controller.h"
 #include "platform/ui/snapshot.h"
 #include "src/global/qm_vendor_entry.h"
-#include "src/homepage/guide/qm_guide_view_controller.h"
+#include "src/guide/qm_guide_view_controller.h"
 #include "src/setting/qm_feedback_view_controller.h"
 #include "src/setting/qm_question_view_controller.h"
 #include "src/setting/qm_setting_cell.h"
