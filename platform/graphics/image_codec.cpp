@@ -166,30 +166,67 @@ void decodePNG(const ns::Data& data, DecodeResult& result) {
   }
 }
 
-std::optional<ns::Data> encodePNG(const Bitmap& upright) {
-  // Buffers every byte of which is written before it is read: left unset rather than cleared.
-  const size_t byteCount = upright.byteCount();
-  std::unique_ptr<uint8_t[]> straight(new uint8_t[byteCount]);
-  const uint8_t* p = upright.data();
-  for (size_t i = 0; i < byteCount; i += 4) {
-    Pixel px = unpremultiplied({p[i], p[i + 1], p[i + 2], p[i + 3]});
-    straight[i] = px.r;
-    straight[i + 1] = px.g;
-    straight[i + 2] = px.b;
-    straight[i + 3] = px.a;
+struct PngSink {
+  ns::Data bytes;
+  char message[160] = {};
+};
+
+void pngWrite(png_structp png, png_bytep data, size_t length) {
+  auto& sink = *static_cast<PngSink*>(png_get_io_ptr(png));
+  sink.bytes.insert(sink.bytes.end(), data, data + length);
+}
+
+void pngFlush(png_structp) {}
+
+[[noreturn]] void pngWriteFail(png_structp png, png_const_charp message) {
+  auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+  std::snprintf(sink->message, sizeof sink->message, "%s", message ? message : "error");
+  png_longjmp(png, 1);
+}
+
+// Kept apart from encodePNG so that nothing but the library's own state lives in the frame that
+// png_longjmp returns to; row is the caller's buffer of one row of straight RGBA.
+bool runPngEncode(const Bitmap& upright, PngSink& sink, uint8_t* row) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, pngWriteFail, pngWarn);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
   }
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  image.width = static_cast<png_uint_32>(upright.width());
-  image.height = static_cast<png_uint_32>(upright.height());
-  image.format = PNG_FORMAT_RGBA;
-  // Room for the largest file the picture can make, so it is compressed once: asking the library
-  // for the size first compresses it twice.
-  png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(image);
-  std::unique_ptr<uint8_t[]> file(new uint8_t[size]);
-  if (!png_image_write_to_memory(&image, file.get(), &size, 0, straight.get(), 0, nullptr)) return std::nullopt;
-  return ns::Data(file.get(), file.get() + size);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_set_write_fn(png, &sink, pngWrite, pngFlush);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(upright.width()), static_cast<png_uint_32>(upright.height()), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Screens are large fields of one colour and rows much like the row above: the fastest level
+  // of compression with each row taken against the one above costs a few times less than the
+  // library's default, for files about a quarter larger.
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_write_info(png, info);
+  const uint8_t* p = upright.data();
+  for (int y = 0; y < upright.height(); ++y) {
+    for (int x = 0; x < upright.width(); ++x, p += 4) {
+      const Pixel px = unpremultiplied({p[0], p[1], p[2], p[3]});
+      uint8_t* out = row + static_cast<size_t>(x) * 4;
+      out[0] = px.r, out[1] = px.g, out[2] = px.b, out[3] = px.a;
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+std::optional<ns::Data> encodePNG(const Bitmap& upright) {
+  if (upright.empty()) return std::nullopt;
+  PngSink sink;
+  std::vector<uint8_t> row(static_cast<size_t>(upright.width()) * 4);
+  if (!runPngEncode(upright, sink, row.data())) return std::nullopt;
+  return std::move(sink.bytes);
 }
 
 // --- JPEG
