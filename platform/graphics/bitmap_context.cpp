@@ -1,6 +1,7 @@
 #include "platform/graphics/bitmap_context.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/graphics/glyph_font.h"
@@ -24,6 +25,24 @@ uint8_t toByte(float v) {
   const float scaled = std::clamp(v, 0.0f, 1.0f) * 255.0f;
   if (!(scaled >= 0)) return 0;  // NaN, which lround leaves undefined and the cast made 0
   return static_cast<uint8_t>(static_cast<int>(static_cast<double>(scaled) + 0.5));
+}
+
+// v / 255 for every byte v: the very floats the division gives, looked up instead of divided for
+// every channel of every pixel.
+const std::array<float, 256> kByteUnits = [] {
+  std::array<float, 256> units{};
+  for (int v = 0; v < 256; ++v) units[v] = static_cast<float>(v) / 255.0f;
+  return units;
+}();
+float unit(uint8_t v) { return kByteUnits[v]; }
+
+// Premultiplied colour (r, g, b, a), weighted by k, laid over the pixel d.
+inline void blendOver(uint8_t* d, float r, float g, float b, float a, float k) {
+  const float keep = 1 - a * k;
+  d[0] = toByte(r * k + unit(d[0]) * keep);
+  d[1] = toByte(g * k + unit(d[1]) * keep);
+  d[2] = toByte(b * k + unit(d[2]) * keep);
+  d[3] = toByte(a * k + unit(d[3]) * keep);
 }
 
 // AffineTransform::apply, here where the compiler can inline it into the per-pixel loops (the
@@ -60,9 +79,7 @@ void compositeOver(Bitmap& dest, const Bitmap& src, float k) {
   for (size_t i = 0; i < src.byteCount() && i < dest.byteCount(); i += 4) {
     const uint8_t* s = src.data() + i;
     if (s[3] == 0 && s[0] == 0 && s[1] == 0 && s[2] == 0) continue;
-    uint8_t* d = dest.data() + i;
-    float keep = 1 - s[3] / 255.0f * k;
-    for (int ch = 0; ch < 4; ++ch) d[ch] = toByte(s[ch] / 255.0f * k + d[ch] / 255.0f * keep);
+    blendOver(dest.data() + i, unit(s[0]), unit(s[1]), unit(s[2]), unit(s[3]), k);
   }
 }
 
@@ -87,6 +104,18 @@ void boxPass(std::vector<float>& plane, int w, int h, int r, bool rows) {
   }
 }
 
+// Where a sample at s (in pixels, centres at .5) falls among n stored pixels along one side:
+// the two it blends, edges repeated, and its weight towards the second.
+struct AxisSample {
+  int lo, hi;
+  float t;
+};
+AxisSample axisSample(double s, int n) {
+  const double f = s - 0.5;
+  const int i = static_cast<int>(std::floor(f));
+  return {std::clamp(i, 0, n - 1), std::clamp(i + 1, 0, n - 1), static_cast<float>(f - i)};
+}
+
 }  // namespace
 
 BitmapContext::BitmapContext(Size size, double scale, bool opaque)
@@ -106,6 +135,14 @@ ImagePtr BitmapContext::image() const {
   if (bitmap_.empty()) return nullptr;
   // Inside a transparency layer, what lay there when the outermost layer began.
   return std::make_shared<const Image>(layers_.empty() ? bitmap_ : layers_.front().below, scale_);
+}
+
+ImagePtr BitmapContext::takeImage() {
+  if (bitmap_.empty() || !layers_.empty()) return image();
+  auto picture = std::make_shared<const Image>(std::move(bitmap_), scale_);
+  bitmap_ = Bitmap();
+  clip_.bounds = {};
+  return picture;
 }
 
 void BitmapContext::didSaveGState() { clipStack_.push_back(clip_); }
@@ -132,12 +169,7 @@ void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, Fill
       if (k <= 0) continue;
       Color4 s = paint(x + 0.5, y + 0.5);
       if (s.a <= 0 && s.r <= 0 && s.g <= 0 && s.b <= 0) continue;
-      uint8_t* d = row + static_cast<size_t>(x) * 4;
-      float keep = 1 - s.a * k;
-      d[0] = toByte(s.r * k + d[0] / 255.0f * keep);
-      d[1] = toByte(s.g * k + d[1] / 255.0f * keep);
-      d[2] = toByte(s.b * k + d[2] / 255.0f * keep);
-      d[3] = toByte(s.a * k + d[3] / 255.0f * keep);
+      blendOver(row + static_cast<size_t>(x) * 4, s.r, s.g, s.b, s.a, k);
     }
   });
 }
@@ -163,11 +195,7 @@ void BitmapContext::paintSolid(const std::vector<raster::Polygon>& polygons, Fil
         d[0] = whole[0], d[1] = whole[1], d[2] = whole[2], d[3] = whole[3];
         continue;
       }
-      float keep = 1 - c.a * k;
-      d[0] = toByte(c.r * k + d[0] / 255.0f * keep);
-      d[1] = toByte(c.g * k + d[1] / 255.0f * keep);
-      d[2] = toByte(c.b * k + d[2] / 255.0f * keep);
-      d[3] = toByte(c.a * k + d[3] / 255.0f * keep);
+      blendOver(d, c.r, c.g, c.b, c.a, k);
     }
   });
 }
@@ -201,7 +229,7 @@ void BitmapContext::castShadow(const Bitmap& drawn) {
     for (int x = 0; x < w; ++x) {
       int sx = x - dx;
       if (sx < 0 || sx >= w) continue;
-      float a = drawn.data()[(static_cast<size_t>(sy) * w + sx) * 4 + 3] / 255.0f;
+      float a = unit(drawn.data()[(static_cast<size_t>(sy) * w + sx) * 4 + 3]);
       plane[static_cast<size_t>(y) * w + x] = a;
       any = any || a > 0;
     }
@@ -225,11 +253,7 @@ void BitmapContext::castShadow(const Bitmap& drawn) {
       float k = plane[at] * (m ? m[x - clip_.bounds.x0] : 1.0f);
       if (k <= 0) continue;
       uint8_t* d = bitmap_.data() + at * 4;
-      float keep = 1 - c.a * k;
-      d[0] = toByte(c.r * k + d[0] / 255.0f * keep);
-      d[1] = toByte(c.g * k + d[1] / 255.0f * keep);
-      d[2] = toByte(c.b * k + d[2] / 255.0f * keep);
-      d[3] = toByte(c.a * k + d[3] / 255.0f * keep);
+      blendOver(d, c.r, c.g, c.b, c.a, k);
     }
   }
 }
@@ -270,6 +294,14 @@ void BitmapContext::narrowClip(const raster::PixelBounds& coverageArea, const Co
 
 void BitmapContext::clipToPath(const Path& path, FillRule rule) {
   const std::vector<raster::Polygon> polygons = raster::fillPolygons(path, ctm());
+  // A rectangle on whole pixels within a clip of whole pixels keeps every pixel whole: no mask.
+  if (!clip_.mask && !bitmap_.empty()) {
+    if (auto whole = raster::wholePixelRectangle(polygons)) {
+      const raster::PixelBounds bounds = whole->intersect(clip_.bounds);
+      clip_.bounds = bounds.empty() ? raster::PixelBounds{} : bounds;
+      return;
+    }
+  }
   narrowClip(raster::boundsOf(polygons), [&](const auto& keep) {
     raster::fill(polygons, rule, clip_.bounds, [&](int y, int x0, const float* cov, int count) {
       for (int i = 0; i < count; ++i) keep(y, x0 + i, cov[i]);
@@ -281,13 +313,20 @@ void BitmapContext::clipToMask(const Rect& rect, const ImagePtr& image) {
   const Rect r = rect.standardized();
   const Bitmap* stored = image && image->hasPixels() ? image->bitmap() : nullptr;
   const AffineTransform toUser = ctm().invert();
-  narrowClip(clip_.bounds, [&](const auto& keep) {
-    if (!stored || r.isEmpty() || r.isNull()) return;
+  // Only pixels whose centres fall in the rectangle take any of the mask: those within its
+  // device bounds, widened by a pixel against rounding.
+  raster::PixelBounds area;
+  if (!r.isEmpty() && !r.isNull()) {
+    const raster::PixelBounds reach = raster::boundsOf(raster::fillPolygons(Path::rect(r), ctm()));
+    area = raster::PixelBounds{reach.x0 - 1, reach.y0 - 1, reach.x1 + 1, reach.y1 + 1}.intersect(clip_.bounds);
+  }
+  narrowClip(area, [&](const auto& keep) {
+    if (!stored || area.empty()) return;
     const ImageOrientation orientation = image->orientation();
     const Size upright = image->size();
     const double imageScale = image->scale();
-    for (int y = clip_.bounds.y0; y < clip_.bounds.y1; ++y) {
-      for (int x = clip_.bounds.x0; x < clip_.bounds.x1; ++x) {
+    for (int y = area.y0; y < area.y1; ++y) {
+      for (int x = area.x0; x < area.x1; ++x) {
         Point p = applyTransform(toUser, Point{x + 0.5, y + 0.5});
         if (!r.contains(p)) continue;
         Point u{(p.x - r.minX()) / r.width() * upright.width * imageScale,
@@ -295,7 +334,7 @@ void BitmapContext::clipToMask(const Rect& rect, const ImagePtr& image) {
         Point sp = storedPointForUpright(orientation, u, stored->width(), stored->height());
         int sx = std::clamp(static_cast<int>(sp.x), 0, stored->width() - 1);
         int sy = std::clamp(static_cast<int>(sp.y), 0, stored->height() - 1);
-        keep(y, x, stored->data()[(static_cast<size_t>(sy) * stored->width() + sx) * 4 + 3] / 255.0f);
+        keep(y, x, unit(stored->data()[(static_cast<size_t>(sy) * stored->width() + sx) * 4 + 3]));
       }
     }
   });
@@ -384,42 +423,63 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
   const double uxHigh = std::max(px0 + 0.5, px1 - 0.5), uyHigh = std::max(py0 + 0.5, py1 - 0.5);
   const int storedW = stored.width(), storedH = stored.height();
   const uint8_t* pixels = stored.data();
-  auto sampleStored = [&](int x, int y) {
-    x = std::clamp(x, 0, storedW - 1);
-    y = std::clamp(y, 0, storedH - 1);
-    return pixels + (static_cast<size_t>(y) * storedW + x) * 4;
+  // The upright pixel a user-space point samples, along each side.
+  auto uprightX = [&](double x) {
+    double dxp = std::clamp(x - destX, 0.0, destW);
+    double sx = stretch ? stretchAxis(dxp, destW, sourceW, caps.left, caps.right) : dxp * sourceW / destW;
+    return std::clamp(px0 + sx * imageScale, px0 + 0.5, uxHigh);
   };
-  Path outline = Path::rect(dest);
-  withShadow([&] { composite(raster::fillPolygons(outline, ctm()), FillRule::NonZero, [&](double x, double y) -> Color4 {
-    Point p = applyTransform(toUser, Point{x, y});
-    double dxp = std::clamp(p.x - destX, 0.0, destW);
-    double dyp = std::clamp(p.y - destY, 0.0, destH);
-    double sx, sy;
-    if (stretch) {
-      sx = stretchAxis(dxp, destW, sourceW, caps.left, caps.right);
-      sy = stretchAxis(dyp, destH, sourceH, caps.top, caps.bottom);
-    } else {
-      sx = dxp * sourceW / destW;
-      sy = dyp * sourceH / destH;
-    }
-    double ux = std::clamp(px0 + sx * imageScale, px0 + 0.5, uxHigh);
-    double uy = std::clamp(py0 + sy * imageScale, py0 + 0.5, uyHigh);
-    Point s = orientation == ImageOrientation::Up ? Point{ux, uy}
-                                                  : storedPointForUpright(orientation, {ux, uy}, storedW, storedH);
-    double fx = s.x - 0.5, fy = s.y - 0.5;
-    int ix = static_cast<int>(std::floor(fx)), iy = static_cast<int>(std::floor(fy));
-    float tx = static_cast<float>(fx - ix), ty = static_cast<float>(fy - iy);
-    const uint8_t* a = sampleStored(ix, iy);
-    const uint8_t* b = sampleStored(ix + 1, iy);
-    const uint8_t* c = sampleStored(ix, iy + 1);
-    const uint8_t* d = sampleStored(ix + 1, iy + 1);
+  auto uprightY = [&](double y) {
+    double dyp = std::clamp(y - destY, 0.0, destH);
+    double sy = stretch ? stretchAxis(dyp, destH, sourceH, caps.top, caps.bottom) : dyp * sourceH / destH;
+    return std::clamp(py0 + sy * imageScale, py0 + 0.5, uyHigh);
+  };
+  auto sample = [&](const AxisSample& sx, const AxisSample& sy) -> Color4 {
+    const uint8_t* top = pixels + static_cast<size_t>(sy.lo) * storedW * 4;
+    const uint8_t* bottom = pixels + static_cast<size_t>(sy.hi) * storedW * 4;
+    const uint8_t *a = top + sx.lo * 4, *b = top + sx.hi * 4, *c = bottom + sx.lo * 4, *d = bottom + sx.hi * 4;
+    // On a stored pixel's centre the blend is that pixel alone.
+    if (sx.t == 0 && sy.t == 0) return {unit(a[0]), unit(a[1]), unit(a[2]), unit(a[3])};
     float out[4];
     for (int ch = 0; ch < 4; ++ch) {
-      float top = a[ch] + (b[ch] - a[ch]) * tx;
-      float bottom = c[ch] + (d[ch] - c[ch]) * tx;
-      out[ch] = (top + (bottom - top) * ty) / 255.0f;
+      float upper = a[ch] + (b[ch] - a[ch]) * sx.t;
+      float lower = c[ch] + (d[ch] - c[ch]) * sx.t;
+      out[ch] = (upper + (lower - upper) * sy.t) / 255.0f;
     }
     return {out[0], out[1], out[2], out[3]};
+  };
+  Path outline = Path::rect(dest);
+  const auto polygons = raster::fillPolygons(outline, ctm());
+
+  // Drawn upright or flipped without turning, on a transform that neither turns nor shears, a
+  // device column always samples the same stored column and a row the same stored row: each is
+  // worked out once, by the very arithmetic the general path does for every pixel.
+  const bool flipsX = orientation == ImageOrientation::Down || orientation == ImageOrientation::UpMirrored;
+  const bool flipsY = orientation == ImageOrientation::Down || orientation == ImageOrientation::DownMirrored;
+  if (toUser.b == 0 && toUser.c == 0 && (flipsX || flipsY || orientation == ImageOrientation::Up)) {
+    const raster::PixelBounds area = clip_.bounds;
+    std::vector<AxisSample> columns(static_cast<size_t>(std::max(0, area.x1 - area.x0)));
+    std::vector<AxisSample> rows(static_cast<size_t>(std::max(0, area.y1 - area.y0)));
+    for (size_t i = 0; i < columns.size(); ++i) {
+      const double ux = uprightX(applyTransform(toUser, Point{area.x0 + static_cast<int>(i) + 0.5, 0.5}).x);
+      columns[i] = axisSample(flipsX ? storedW - ux : ux, storedW);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+      const double uy = uprightY(applyTransform(toUser, Point{0.5, area.y0 + static_cast<int>(i) + 0.5}).y);
+      rows[i] = axisSample(flipsY ? storedH - uy : uy, storedH);
+    }
+    withShadow([&] { composite(polygons, FillRule::NonZero, [&](double x, double y) -> Color4 {
+      return sample(columns[static_cast<size_t>(static_cast<int>(x) - area.x0)],
+                    rows[static_cast<size_t>(static_cast<int>(y) - area.y0)]);
+    }); });
+    return;
+  }
+  withShadow([&] { composite(polygons, FillRule::NonZero, [&](double x, double y) -> Color4 {
+    Point p = applyTransform(toUser, Point{x, y});
+    double ux = uprightX(p.x), uy = uprightY(p.y);
+    Point s = orientation == ImageOrientation::Up ? Point{ux, uy}
+                                                  : storedPointForUpright(orientation, {ux, uy}, storedW, storedH);
+    return sample(axisSample(s.x, storedW), axisSample(s.y, storedH));
   }); });
 }
 

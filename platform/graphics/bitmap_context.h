@@ -36,6 +36,9 @@ class BitmapContext : public Context {
   // A picture of what was drawn so far, at the context's scale (nullptr without pixels). Inside
   // a transparency layer, what lay there when the outermost layer began.
   ImagePtr image() const;
+  // image() without copying the pixels: they move to the picture, and the context is left
+  // without pixels, drawing nothing. Inside a transparency layer, a copy as image() makes.
+  ImagePtr takeImage();
 
   void fillPath(const Path& path, FillRule rule = FillRule::NonZero) override;
   void strokePath(const Path& path) override;

@@ -39,26 +39,38 @@ KernelError boxConvolveARGB8888(const PixelBuffer& src, const PixelBuffer& dest,
   if (!(flags & kKernelEdgeExtend)) return KernelError::InvalidEdgeStyle;
   const int w = src.width, h = src.height;
   const int rx = kernelWidth / 2, ry = kernelHeight / 2;
-  // Horizontal sums of every pixel first, kept whole so the one division at the end rounds
-  // exactly as the naive mean does, and so dest may be src.
-  std::vector<uint32_t> rows(static_cast<size_t>(w) * h * 4);
-  for (int y = 0; y < h; ++y) {
-    const uint8_t* in = src.data + static_cast<size_t>(y) * src.rowBytes;
-    uint32_t* out = rows.data() + static_cast<size_t>(y) * w * 4;
-    for (int ch = 0; ch < 4; ++ch) {
-      auto at = [&](int x) -> uint32_t { return in[std::clamp(x, 0, w - 1) * 4 + ch]; };
-      uint32_t sum = 0;
-      for (int k = -rx; k <= rx; ++k) sum += at(k);
-      for (int x = 0; x < w; ++x) {
-        out[x * 4 + ch] = sum;
-        sum += at(x + rx + 1);
-        sum -= at(x - rx);
+  const size_t rowValues = static_cast<size_t>(w) * 4;
+  // Horizontal sums of the rows the box spans, kept whole so the one division at the end rounds
+  // exactly as the naive mean does. Only the rows between the box's top and the one it reaches
+  // next are kept, each summed when the box first reaches it: a row of src is read before the
+  // row of dest it lies in is written, so dest may be src.
+  const int ringRows = static_cast<int>(std::min<int64_t>(h, int64_t{2} * ry + 2));
+  std::vector<uint32_t> ring(static_cast<size_t>(ringRows) * rowValues);
+  int summed = -1;
+  auto sumRowsTo = [&](int last) {
+    while (summed < last) {
+      ++summed;
+      const uint8_t* in = src.data + static_cast<size_t>(summed) * src.rowBytes;
+      uint32_t* out = ring.data() + static_cast<size_t>(summed % ringRows) * rowValues;
+      for (int ch = 0; ch < 4; ++ch) {
+        auto at = [&](int x) -> uint32_t { return in[std::clamp(x, 0, w - 1) * 4 + ch]; };
+        uint32_t sum = 0;
+        for (int k = -rx; k <= rx; ++k) sum += at(k);
+        for (int x = 0; x < w; ++x) {
+          out[x * 4 + ch] = sum;
+          sum += at(x + rx + 1);
+          sum -= at(x - rx);
+        }
       }
     }
-  }
+  };
+  auto rowAt = [&](int y) -> const uint32_t* {
+    const int row = std::clamp(y, 0, h - 1);
+    sumRowsTo(row);
+    return ring.data() + static_cast<size_t>(row % ringRows) * rowValues;
+  };
   const uint64_t area = static_cast<uint64_t>(kernelWidth) * kernelHeight;
-  std::vector<uint64_t> column(static_cast<size_t>(w) * 4);
-  auto rowAt = [&](int y) { return rows.data() + static_cast<size_t>(std::clamp(y, 0, h - 1)) * w * 4; };
+  std::vector<uint64_t> column(rowValues);
   for (int k = -ry; k <= ry; ++k) {
     const uint32_t* r = rowAt(k);
     for (size_t i = 0; i < column.size(); ++i) column[i] += r[i];
@@ -66,6 +78,7 @@ KernelError boxConvolveARGB8888(const PixelBuffer& src, const PixelBuffer& dest,
   for (int y = 0; y < h; ++y) {
     uint8_t* out = dest.data + static_cast<size_t>(y) * dest.rowBytes;
     for (size_t i = 0; i < column.size(); ++i) out[i] = static_cast<uint8_t>((column[i] + area / 2) / area);
+    if (y + 1 == h) break;
     const uint32_t* add = rowAt(y + ry + 1);
     const uint32_t* remove = rowAt(y - ry);
     for (size_t i = 0; i < column.size(); ++i) column[i] = column[i] + add[i] - remove[i];
@@ -161,9 +174,11 @@ ImagePtr gaussianBlur(const ImagePtr& image, double radius) {
 
 ImagePtr boxBlur(const ImagePtr& image, int boxSize) {
   if (!image || !image->hasPixels()) return nullptr;
-  Bitmap src = *image->bitmap();
-  Bitmap dest(src.width(), src.height());
-  if (boxConvolveARGB8888(PixelBuffer::of(src), PixelBuffer::of(dest), boxSize, boxSize, kKernelEdgeExtend) !=
+  const Bitmap& stored = *image->bitmap();
+  // The image's own pixels, only read.
+  const PixelBuffer src{const_cast<uint8_t*>(stored.data()), stored.width(), stored.height(), stored.rowBytes()};
+  Bitmap dest(stored.width(), stored.height());
+  if (boxConvolveARGB8888(src, PixelBuffer::of(dest), boxSize, boxSize, kKernelEdgeExtend) !=
       KernelError::None) {
     return nullptr;
   }

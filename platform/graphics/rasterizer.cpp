@@ -69,6 +69,28 @@ PixelBounds boundsOf(const std::vector<Polygon>& polygons) {
           static_cast<int>(std::min(1e9, std::ceil(maxX))), static_cast<int>(std::min(1e9, std::ceil(maxY)))};
 }
 
+std::optional<PixelBounds> wholePixelRectangle(const std::vector<Polygon>& polygons) {
+  if (polygons.size() != 1) return std::nullopt;
+  // The corners, a point repeated in a row counted once.
+  std::vector<Point> corners;
+  for (const Point& p : polygons.front()) {
+    if (!finite(p) || p.x != std::floor(p.x) || p.y != std::floor(p.y) || std::abs(p.x) > 1e9 || std::abs(p.y) > 1e9)
+      return std::nullopt;
+    if (corners.empty() || corners.back() != p) corners.push_back(p);
+  }
+  while (corners.size() > 1 && corners.back() == corners.front()) corners.pop_back();
+  if (corners.size() != 4) return std::nullopt;
+  // Four corners joined by sides that run along the axes in turn, none of them of no length: a
+  // rectangle.
+  for (size_t i = 0; i < 4; ++i) {
+    const Point& a = corners[i];
+    const Point& b = corners[(i + 1) % 4];
+    const Point& c = corners[(i + 2) % 4];
+    if ((a.x == b.x) == (a.y == b.y) || (a.y == b.y) == (b.y == c.y)) return std::nullopt;
+  }
+  return boundsOf(polygons);
+}
+
 void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds& bounds, const RowVisitor& visit) {
   if (bounds.empty()) return;
   std::vector<Edge> edges;
@@ -86,6 +108,13 @@ void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds
   if (edges.empty()) return;
   PixelBounds area = bounds.intersect(boundsOf(polygons));
   if (area.empty()) return;
+  // A rectangle on whole pixels covers every pixel of its area whole, as the sample rows below
+  // would find (quarters that add up exactly), at no cost per pixel.
+  if (wholePixelRectangle(polygons)) {
+    const std::vector<float> whole(static_cast<size_t>(area.x1 - area.x0), 1.0f);
+    for (int y = area.y0; y < area.y1; ++y) visit(y, area.x0, whole.data(), static_cast<int>(whole.size()));
+    return;
+  }
   std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
 
   std::vector<float> row(static_cast<size_t>(area.x1 - area.x0));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/graphics/affine_transform.h"
@@ -29,6 +30,10 @@ using RowVisitor = std::function<void(int y, int x, const float* coverage, int c
 
 // The pixels the polygons' finite points reach: no fill of them covers a pixel outside.
 PixelBounds boundsOf(const std::vector<Polygon>& polygons);
+
+// The pixels of polygons that are one rectangle whose sides lie on pixel edges: fill covers each
+// of them whole (by either rule) and nothing else. nullopt for any other shape.
+std::optional<PixelBounds> wholePixelRectangle(const std::vector<Polygon>& polygons);
 
 // Polygons (closed, in device pixels) filled by rule, limited to bounds.
 void fill(const std::vector<Polygon>& polygons, FillRule rule, const PixelBounds& bounds, const RowVisitor& visit);

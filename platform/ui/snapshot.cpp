@@ -205,7 +205,7 @@ gfx::ImagePtr snapshotView(View& view, double scale) {
     context.setFillColor(gfx::Color::white(0.7));
     context.fillRect(gfx::Rect(keyboard.minX(), keyboard.minY(), keyboard.width(), 0.5));
   }
-  return context.image();
+  return context.takeImage();
 }
 
 bool writeSnapshotPNG(View& view, const std::string& path, double scale) {

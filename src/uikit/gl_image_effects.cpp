@@ -67,7 +67,7 @@ gfx::ImagePtr applyBlurWithRadius(const gfx::ImagePtr& image, double radius, con
   if (blurs || saturates) {
     gfx::BitmapContext input(image->size(), scale);
     input.drawImage(image, rect);
-    effect = input.image();
+    effect = input.takeImage();
     if (effect && blurs) {
       const int box = boxSizeForRadius(radius * scale);
       for (int pass = 0; pass < 3 && effect; ++pass) effect = gfx::boxBlur(effect, box);
@@ -89,7 +89,7 @@ gfx::ImagePtr applyBlurWithRadius(const gfx::ImagePtr& image, double radius, con
     output.setFillColor(*tintColor);
     output.fillRect(rect);
   }
-  return output.image();
+  return output.takeImage();
 }
 
 }  // namespace gl_Blur
