@@ -1,4 +1,6 @@
 // quillmere: the application, run headless and driven by scripts (see run_scripts.h).
+#include <malloc.h>
+
 #include <cstdlib>
 #include <iostream>
 
@@ -6,6 +8,10 @@
 #include "src/app/app_delegate.h"
 
 int main(int argc, char** argv) {
+  // Every step draws screens into pictures of a few megabytes: freed, they stay in the heap for
+  // the next rather than go back to the system and come again page by page, each page cleared.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   std::vector<std::string> args(argv + 1, argv + argc);
   auto parse = quillmere::parseHostOptions(args, [](const char* name) { return std::getenv(name); });
   if (!parse.error.empty()) {

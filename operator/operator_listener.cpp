@@ -151,7 +151,9 @@ OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_sh
   s.http.set_payload_max_length(kMaximumRequestBody);
   s.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   s.http.set_read_timeout(kReadTimeoutSeconds, 0);
-  s.http.set_keep_alive_timeout(1);
+  // One exchange a connection: a client that keeps its connection open would hold a worker for
+  // the keep-alive time, and a stop waits for every worker.
+  s.http.set_keep_alive_max_count(1);
   // A reply goes out in more than one write; without this the second waits for the client's
   // delayed acknowledgement and every small exchange takes some 40 ms.
   s.http.set_tcp_nodelay(true);

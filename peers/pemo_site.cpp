@@ -46,7 +46,9 @@ bool PemoSite::start() {
   auto handler = [&s](const httplib::Request& request, httplib::Response& response) { s.answer(request, response); };
   s.http.Get(".*", handler);
   s.http.Post(".*", handler);
-  s.http.set_keep_alive_timeout(1);
+  // One exchange a connection: an idle connection kept open holds its worker, and a stop waits
+  // for every worker.
+  s.http.set_keep_alive_max_count(1);
   // Without this a reply's second write waits for the client's delayed acknowledgement.
   s.http.set_tcp_nodelay(true);
   s.port = s.http.bind_to_any_port("127.0.0.1");

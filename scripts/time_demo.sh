@@ -16,4 +16,4 @@ script=${2:-scripts/demo.steps}
 rm -rf "$out"
 mkdir -p "$out"
 TIMEFORMAT="demonstration: %R s wall, %U s user + %S s system CPU on one core"
-time taskset -c 0 "$host" --home "$out/home" --out "$out" --script "$script" >"$out/stdout.txt" 2>"$out/stderr.txt"
+time taskset -c "${QM_CORE:-0}" "$host" --home "$out/home" --out "$out" --script "$script" >"$out/stdout.txt" 2>"$out/stderr.txt"
