@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "platform/graphics/glyph_font.h"
 
@@ -35,6 +37,14 @@ const std::array<float, 256> kByteUnits = [] {
   return units;
 }();
 float unit(uint8_t v) { return kByteUnits[v]; }
+
+// Whether a byte made a fraction and back is the byte again, for all 256: then an opaque pixel
+// laid whole over another is copied as it is.
+const bool kBytesRoundTrip = [] {
+  for (int v = 0; v < 256; ++v)
+    if (toByte(kByteUnits[v]) != v) return false;
+  return true;
+}();
 
 // Premultiplied colour (r, g, b, a), weighted by k, laid over the pixel d.
 inline void blendOver(uint8_t* d, float r, float g, float b, float a, float k) {
@@ -153,8 +163,9 @@ void BitmapContext::didRestoreGState() {
   clipStack_.pop_back();
 }
 
-template <typename Paint>
-void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint) {
+template <typename Paint, typename CopyWhole>
+void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint,
+                              const CopyWhole& copyWhole) {
   if (bitmap_.empty() || clip_.bounds.empty()) return;
   const float globalAlpha = static_cast<float>(alpha());
   if (globalAlpha <= 0) return;
@@ -167,9 +178,18 @@ void BitmapContext::composite(const std::vector<raster::Polygon>& polygons, Fill
       float k = coverage[i] * globalAlpha;
       if (m) k *= m[i];
       if (k <= 0) continue;
+      uint8_t* d = row + static_cast<size_t>(x) * 4;
+      if constexpr (!std::is_same_v<CopyWhole, std::nullptr_t>) {
+        if (k == 1 && copyWhole(x, y, d)) continue;
+      }
       Color4 s = paint(x + 0.5, y + 0.5);
       if (s.a <= 0 && s.r <= 0 && s.g <= 0 && s.b <= 0) continue;
-      blendOver(row + static_cast<size_t>(x) * 4, s.r, s.g, s.b, s.a, k);
+      if (k == 1 && s.a == 1) {
+        // Opaque paint over the whole pixel: blending keeps none of what lay there.
+        d[0] = toByte(s.r), d[1] = toByte(s.g), d[2] = toByte(s.b), d[3] = 255;
+        continue;
+      }
+      blendOver(d, s.r, s.g, s.b, s.a, k);
     }
   });
 }
@@ -192,7 +212,13 @@ void BitmapContext::paintSolid(const std::vector<raster::Polygon>& polygons, Fil
       if (m) k *= m[i];
       if (k <= 0) continue;
       if (opaque && k == 1) {
-        d[0] = whole[0], d[1] = whole[1], d[2] = whole[2], d[3] = whole[3];
+        // The pixels after it that are covered whole too, set in one go.
+        int run = 1;
+        if (!m && globalAlpha == 1)
+          while (i + run < count && coverage[i + run] == 1) ++run;
+        for (int j = 0; j < run; ++j) std::memcpy(d + j * 4, whole, 4);
+        i += run - 1;
+        d += (run - 1) * 4;
         continue;
       }
       blendOver(d, c.r, c.g, c.b, c.a, k);
@@ -468,10 +494,25 @@ void BitmapContext::drawImage(const ImagePtr& image, const Rect& destRect, const
       const double uy = uprightY(applyTransform(toUser, Point{0.5, area.y0 + static_cast<int>(i) + 0.5}).y);
       rows[i] = axisSample(flipsY ? storedH - uy : uy, storedH);
     }
-    withShadow([&] { composite(polygons, FillRule::NonZero, [&](double x, double y) -> Color4 {
+    auto paint = [&](double x, double y) -> Color4 {
       return sample(columns[static_cast<size_t>(static_cast<int>(x) - area.x0)],
                     rows[static_cast<size_t>(static_cast<int>(y) - area.y0)]);
-    }); });
+    };
+    // An opaque stored pixel that a device pixel samples on its centre is that pixel exactly.
+    auto copyWhole = [&](int x, int y, uint8_t* d) {
+      const AxisSample& sx = columns[static_cast<size_t>(x - area.x0)];
+      const AxisSample& sy = rows[static_cast<size_t>(y - area.y0)];
+      if (sx.t != 0 || sy.t != 0) return false;
+      const uint8_t* p = pixels + (static_cast<size_t>(sy.lo) * storedW + sx.lo) * 4;
+      if (p[3] != 255) return false;
+      std::memcpy(d, p, 4);
+      return true;
+    };
+    if (kBytesRoundTrip) {
+      withShadow([&] { composite(polygons, FillRule::NonZero, paint, copyWhole); });
+    } else {
+      withShadow([&] { composite(polygons, FillRule::NonZero, paint); });
+    }
     return;
   }
   withShadow([&] { composite(polygons, FillRule::NonZero, [&](double x, double y) -> Color4 {

@@ -14,6 +14,7 @@
 // without pixels that draws nothing and whose image is nullptr.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -78,8 +79,11 @@ class BitmapContext : public Context {
   struct Color4 {
     float r, g, b, a;
   };
-  template <typename Paint>
-  void composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint);
+  // Lays paint (device pixel centre -> premultiplied colour) over the pixels the polygons cover.
+  // Where a pixel is covered whole, copyWhole(x, y, pixel) may set it itself and return true.
+  template <typename Paint, typename CopyWhole = std::nullptr_t>
+  void composite(const std::vector<raster::Polygon>& polygons, FillRule rule, const Paint& paint,
+                 const CopyWhole& copyWhole = nullptr);
   void paintSolid(const std::vector<raster::Polygon>& polygons, FillRule rule, const Color& color);
   // Fills the clip with paint (a gradient's).
   template <typename Paint>

@@ -497,6 +497,8 @@ bool Image::isImageData(const ns::Data& data) { return imageWithData(data) != nu
 
 std::optional<ns::Data> PNGRepresentation(const Image& image) {
   if (!image.hasPixels()) return std::nullopt;
+  // An upright picture's own pixels, not a copy of them.
+  if (image.orientation() == ImageOrientation::Up) return encodePNG(*image.bitmap());
   return encodePNG(image.uprightBitmap());
 }
 

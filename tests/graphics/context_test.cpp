@@ -261,6 +261,75 @@ TEST(BitmapContext, OrientedImagesDrawUpright) {
   EXPECT_EQ(kBlue, at(c, 0, 1));
 }
 
+TEST(BitmapContext, PicturesDrawnAtTheirOwnSizeComeOutExactlyInEveryOrientation) {
+  using gfx::ImageOrientation;
+  for (ImageOrientation orientation :
+       {ImageOrientation::Up, ImageOrientation::Down, ImageOrientation::UpMirrored, ImageOrientation::DownMirrored,
+        ImageOrientation::Left, ImageOrientation::Right, ImageOrientation::LeftMirrored,
+        ImageOrientation::RightMirrored}) {
+    auto image = std::make_shared<const gfx::Image>(noise(5, 3, 7), 1, "", orientation);
+    BitmapContext c(image->size());
+    c.drawImage(image, Rect(gfx::Point{}, image->size()));
+    EXPECT_EQ(image->uprightBitmap(), c.bitmap()) << "orientation " << static_cast<int>(orientation);
+  }
+}
+
+TEST(BitmapContext, AClipCutsADrawnPictureWithoutMovingIt) {
+  struct Case {
+    gfx::ImageOrientation orientation;
+    double scale;
+    Rect clip;  // in points
+  } cases[] = {
+      {gfx::ImageOrientation::Up, 1, Rect(3, 4, 8, 6)},
+      {gfx::ImageOrientation::Down, 1, Rect(5, 3, 9, 9)},
+      {gfx::ImageOrientation::UpMirrored, 2, Rect(2.5, 4, 5, 3.5)},
+      {gfx::ImageOrientation::Left, 1, Rect(3, 4, 8, 6)},
+      {gfx::ImageOrientation::Up, 1, Rect(3.3, 4.6, 7.2, 5.1)},  // a clip of partial pixels
+  };
+  for (const auto& c : cases) {
+    auto image = std::make_shared<const gfx::Image>(noise(7, 5, 11, true), 1, "", c.orientation);
+    const Rect dest(1.5, 2.25, 13, 11);
+    BitmapContext whole(gfx::Size{16, 16}, c.scale);
+    whole.drawImage(image, dest);
+    BitmapContext clipped(gfx::Size{16, 16}, c.scale);
+    clipped.clipToRect(c.clip);
+    clipped.drawImage(image, dest);
+    // What the clip lets through at all, drawn in white over clear.
+    BitmapContext reach(gfx::Size{16, 16}, c.scale);
+    reach.clipToRect(c.clip);
+    reach.setFillColor(Color::white(1));
+    reach.fillRect(Rect(0, 0, 16, 16));
+    int inside = 0;
+    for (int y = 0; y < whole.bitmap().height(); ++y) {
+      for (int x = 0; x < whole.bitmap().width(); ++x) {
+        const gfx::Pixel got = at(clipped, x, y);
+        const gfx::Pixel passed = at(reach, x, y);
+        if (passed == kWhite) {
+          ++inside;
+          ASSERT_EQ(at(whole, x, y), got) << x << "," << y << " orientation " << static_cast<int>(c.orientation);
+        } else if (passed == kClear) {
+          ASSERT_EQ(kClear, got) << x << "," << y;
+        }
+      }
+    }
+    EXPECT_GT(inside, 0);
+    // The same clip as an outline of five points, which no shortcut takes for a rectangle, clips
+    // the same pixels by the same amounts.
+    Path outline;
+    const Rect& r = c.clip;
+    outline.moveTo({r.minX(), r.minY()});
+    outline.lineTo({r.midX(), r.minY()});
+    outline.lineTo({r.maxX(), r.minY()});
+    outline.lineTo({r.maxX(), r.maxY()});
+    outline.lineTo({r.minX(), r.maxY()});
+    outline.closeSubpath();
+    BitmapContext sampled(gfx::Size{16, 16}, c.scale);
+    sampled.clipToPath(outline);
+    sampled.drawImage(image, dest);
+    EXPECT_EQ(clipped.bitmap(), sampled.bitmap());
+  }
+}
+
 TEST(BitmapContext, CharactersTheFontLacksAreBoxesInTheFillColour) {
   BitmapContext c(gfx::Size{10, 4});
   c.setFillColor(Color::redColor());

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <tuple>
 
 #include "platform/graphics/bitmap_context.h"
 #include "platform/graphics/glyph_font.h"
+#include "platform/graphics/rasterizer.h"
 #include "platform/graphics/recording_context.h"
 #include "tests/graphics/pictures.h"
 
@@ -262,6 +265,55 @@ TEST(Glyphs, AMissingFontIsNamedAndTextFallsBack) {
     EXPECT_EQ(std::nullopt, gfx::glyphFontError());
   }
   EXPECT_TRUE(draw()->bitmap() == both) << "the same text draws the same pixels";
+}
+
+TEST(Rasterizer, OnlyARectangleOnWholePixelsIsTakenAsOne) {
+  using gfx::raster::PixelBounds;
+  using gfx::raster::Polygon;
+  struct Case {
+    const char* name;
+    std::vector<Polygon> polygons;
+    std::optional<PixelBounds> whole;
+  } cases[] = {
+      {"rectangle", {{{1, 2}, {5, 2}, {5, 7}, {1, 7}}}, PixelBounds{1, 2, 5, 7}},
+      {"turned the other way", {{{1, 2}, {1, 7}, {5, 7}, {5, 2}}}, PixelBounds{1, 2, 5, 7}},
+      {"closed by its first point again", {{{0, 0}, {3, 0}, {3, 3}, {0, 3}, {0, 0}}}, PixelBounds{0, 0, 3, 3}},
+      {"a corner repeated", {{{0, 0}, {3, 0}, {3, 0}, {3, 3}, {0, 3}}}, PixelBounds{0, 0, 3, 3}},
+      {"half a pixel off", {{{0.5, 0}, {3, 0}, {3, 3}, {0.5, 3}}}, std::nullopt},
+      {"a diamond", {{{2, 0}, {4, 2}, {2, 4}, {0, 2}}}, std::nullopt},
+      {"a spike that goes back on itself", {{{0, 0}, {2, 0}, {0, 0}, {0, 1}}}, std::nullopt},
+      {"two rectangles", {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}, {{2, 2}, {3, 2}, {3, 3}, {2, 3}}}, std::nullopt},
+      {"an L of six corners", {{{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}}}, std::nullopt},
+      {"no width", {{{1, 0}, {1, 0}, {1, 3}, {1, 3}}}, std::nullopt},
+      {"not finite", {{{0, 0}, {INFINITY, 0}, {INFINITY, 1}, {0, 1}}}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = gfx::raster::wholePixelRectangle(c.polygons);
+    ASSERT_EQ(c.whole.has_value(), got.has_value()) << c.name;
+    if (!got) continue;
+    EXPECT_EQ(std::tie(c.whole->x0, c.whole->y0, c.whole->x1, c.whole->y1), std::tie(got->x0, got->y0, got->x1, got->y1))
+        << c.name;
+    // Filled, it covers what the sampled fill gives the same outline with a point added halfway
+    // along its first side (no longer four corners): every pixel of the rectangle whole.
+    Polygon sampled = c.polygons.front();
+    sampled.insert(sampled.begin() + 1, Point{(sampled[0].x + sampled[1].x) / 2, (sampled[0].y + sampled[1].y) / 2});
+    ASSERT_FALSE(gfx::raster::wholePixelRectangle({sampled})) << c.name;
+    auto rows = [](const std::vector<Polygon>& polygons) {
+      std::vector<std::tuple<int, int, std::vector<float>>> out;
+      gfx::raster::fill(polygons, gfx::FillRule::EvenOdd, PixelBounds{-10, -10, 20, 20},
+                        [&](int y, int x, const float* coverage, int count) {
+                          out.emplace_back(y, x, std::vector<float>(coverage, coverage + count));
+                        });
+      return out;
+    };
+    const auto filled = rows(c.polygons);
+    EXPECT_EQ(rows({sampled}), filled) << c.name;
+    ASSERT_EQ(static_cast<size_t>(got->y1 - got->y0), filled.size()) << c.name;
+    for (const auto& [y, x, coverage] : filled) {
+      EXPECT_EQ(got->x0, x) << c.name;
+      EXPECT_EQ(std::vector<float>(got->x1 - got->x0, 1.0f), coverage) << c.name << " row " << y;
+    }
+  }
 }
 
 TEST(Colour, ContrastRunsFromAlikeToBlackOnWhite) {
