@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "platform/foundation/clock.h"
 #include "platform/foundation/notification_center.h"
@@ -242,10 +241,13 @@ void PGProgressHUD::showWhileExecuting(const std::string& method, std::shared_pt
   objectForExecution_ = object;
   taskInProgress_ = true;
   auto keep = self();
-  std::thread([keep, method, target = std::move(target), object = std::move(object)] {
-    if (target) target->perform(method, {object});
-    ns::RunLoop::main().perform([keep] { keep->cleanUp(); });
-  }).detach();
+  // Off the main thread on the pool rather than on a thread of its own, so that whoever waits for
+  // the background work to run out (a host settling a step) sees this task in hand.
+  ns::dispatch::globalQueue(ns::dispatch::QueuePriority::Default)
+      ->async([keep, method, target = std::move(target), object = std::move(object)] {
+        if (target) target->perform(method, {object});
+        ns::dispatch::mainQueue()->async([keep] { keep->cleanUp(); });
+      });
   show(animated);
 }
 
