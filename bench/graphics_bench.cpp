@@ -1,9 +1,15 @@
 // Drawing work the screens do often: blurring a screen-sized snapshot (box and Gaussian),
-// snapshotting a small view tree, and encoding and decoding pictures.
+// snapshotting a small view tree, drawing a screen's picture, and encoding and decoding pictures
+// (a screen's PNG beside the PNG library's own writer at its defaults).
 #include <benchmark/benchmark.h>
+#include <png.h>
 
+#include <cstring>
 #include <random>
+#include <vector>
 
+#include "bench/side_by_side.h"
+#include "platform/graphics/bitmap_context.h"
 #include "platform/graphics/image_kernels.h"
 #include "platform/ui/label.h"
 #include "platform/ui/snapshot.h"
@@ -58,6 +64,46 @@ void BM_EncodeJPEG(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(gfx::JPEGRepresentation(image, 0.8));
 }
 BENCHMARK(BM_EncodeJPEG);
+
+// A background picture of double scale drawn over a whole screen: pixel for pixel (0), or from a
+// picture of half as many pixels each way (1).
+void BM_DrawScreenPicture(benchmark::State& state) {
+  const bool upscaled = state.range(0) != 0;
+  auto picture = std::make_shared<const gfx::Image>(upscaled ? screenPixels(320, 568) : screenPixels(640, 1136),
+                                                    upscaled ? 1 : 2);
+  gfx::BitmapContext context(gfx::Size{320, 568}, 2);
+  for (auto _ : state) {
+    context.drawImage(picture, gfx::Rect(0, 0, 320, 568));
+    benchmark::DoNotOptimize(context.bitmap().data());
+  }
+}
+BENCHMARK(BM_DrawScreenPicture)->Arg(0)->Arg(1);
+
+// A snapshot of a screen, as the host writes one after a step: large flat fields and a little
+// noise, beside the PNG library's simplified writer at its default settings.
+void BM_EncodeScreenPNG(benchmark::State& state) {
+  gfx::Bitmap pixels(640, 1136);
+  pixels.fill({240, 240, 240, 255});
+  gfx::Bitmap band = screenPixels(640, 200);
+  std::memcpy(pixels.data() + pixels.rowBytes() * 300, band.data(), band.byteCount());
+  const gfx::Image image(pixels);
+  std::vector<uint8_t> file;
+  sideBySide(
+      state, [&] { benchmark::DoNotOptimize(gfx::PNGRepresentation(image)); },
+      [&] {
+        png_image reference;
+        std::memset(&reference, 0, sizeof reference);
+        reference.version = PNG_IMAGE_VERSION;
+        reference.width = 640;
+        reference.height = 1136;
+        reference.format = PNG_FORMAT_RGBA;
+        png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(reference);
+        file.resize(size);
+        png_image_write_to_memory(&reference, file.data(), &size, 0, pixels.data(), 0, nullptr);
+        benchmark::DoNotOptimize(file.data());
+      });
+}
+BENCHMARK(BM_EncodeScreenPNG);
 
 void BM_DecodePNG(benchmark::State& state) {
   auto data = *gfx::PNGRepresentation(gfx::Image(screenPixels(320, 320)));

@@ -4,6 +4,7 @@
 # the run's wall and CPU seconds. Its pictures and outlines go to a folder of their own, so two
 # runs' pictures can be compared file by file.
 # Usage: bash scripts/time_demo.sh [output folder, default out/timed] [script]
+# QM_CORE picks the core (default 0): on a shared machine, one nobody else is pinned to.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
