@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace gfx {
@@ -75,9 +76,18 @@ KernelError boxConvolveARGB8888(const PixelBuffer& src, const PixelBuffer& dest,
     const uint32_t* r = rowAt(k);
     for (size_t i = 0; i < column.size(); ++i) column[i] += r[i];
   }
+  // Every box of the sizes screens blur by sums to less than 2^32: divided as such, which costs
+  // the processor less than a division of 64 bits, for the same quotients.
+  const bool narrow = area * 255 + area / 2 <= UINT32_MAX;
+  const auto area32 = static_cast<uint32_t>(area);
   for (int y = 0; y < h; ++y) {
     uint8_t* out = dest.data + static_cast<size_t>(y) * dest.rowBytes;
-    for (size_t i = 0; i < column.size(); ++i) out[i] = static_cast<uint8_t>((column[i] + area / 2) / area);
+    if (narrow) {
+      for (size_t i = 0; i < column.size(); ++i)
+        out[i] = static_cast<uint8_t>((static_cast<uint32_t>(column[i]) + area32 / 2) / area32);
+    } else {
+      for (size_t i = 0; i < column.size(); ++i) out[i] = static_cast<uint8_t>((column[i] + area / 2) / area);
+    }
     if (y + 1 == h) break;
     const uint32_t* add = rowAt(y + ry + 1);
     const uint32_t* remove = rowAt(y - ry);
