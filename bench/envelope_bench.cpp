@@ -1,6 +1,7 @@
 // One feed call as the service client makes it: the request envelope built and encoded, and the
 // reply envelope decoded down to the application models, for a page of 20 secrets (what the feeds
-// ask for) and for 200 and 2,000; bytes/s is the reply's size over the time to reach the models.
+// ask for) and for 200 and 2,000; bytes/s is the reply's size over the time to reach the models
+// (Google Benchmark's M/s is 2^20 bytes a second).
 #include <benchmark/benchmark.h>
 
 #include "bench/quiet_log.h"
@@ -61,22 +62,40 @@ void BM_EncodeFeedRequest(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeFeedRequest);
 
-void BM_DecodeFeedReplyToModels(benchmark::State& state) {
+// How far a reply is taken: the envelope alone, the wire structs, or the models the feeds show.
+enum class Reach { Envelope, Wire, Models };
+
+void decodeFeedReply(benchmark::State& state, Reach reach) {
   QuietLog quiet;
   const ns::Data bytes = feedReply(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     MrpPacket packet;
     if (!packet.fromData(bytes) || !packet.isValid()) state.SkipWithError("reply does not decode");
-    auto rsp = packet.getObjectAttr<ZARNSecretListRsp>("tRsp");
-    std::vector<std::shared_ptr<QMSecretInfo>> rows;
-    for (const auto& secret : *rsp->tbe_vSecrets()) rows.push_back(QMSecretInfo::fromWire(*secret));
-    benchmark::DoNotOptimize(rows);
+    if (reach != Reach::Envelope) {
+      auto rsp = packet.getObjectAttr<ZARNSecretListRsp>("tRsp");
+      if (!rsp) state.SkipWithError("reply struct does not decode");
+      if (reach == Reach::Models) {
+        // As the service client hands a feed page to its caller.
+        std::vector<std::shared_ptr<QMSecretInfo>> rows = QMSecretInfo::listFromWire(rsp->takeTbe_vSecrets());
+        benchmark::DoNotOptimize(rows);
+      }
+      benchmark::DoNotOptimize(rsp);
+    }
+    benchmark::DoNotOptimize(packet);
     quiet.tick();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.counters["bytes"] = static_cast<double>(bytes.size());
 }
+
+void BM_DecodeFeedReplyToModels(benchmark::State& state) { decodeFeedReply(state, Reach::Models); }
 BENCHMARK(BM_DecodeFeedReplyToModels)->Arg(20)->Arg(200)->Arg(2000);
+
+// The parts of the figure above, where a change shows first.
+void BM_DecodeFeedReplyEnvelope(benchmark::State& state) { decodeFeedReply(state, Reach::Envelope); }
+BENCHMARK(BM_DecodeFeedReplyEnvelope)->Arg(20)->Arg(200)->Arg(2000);
+void BM_DecodeFeedReplyToWire(benchmark::State& state) { decodeFeedReply(state, Reach::Wire); }
+BENCHMARK(BM_DecodeFeedReplyToWire)->Arg(20)->Arg(200)->Arg(2000);
 
 }  // namespace
 BENCHMARK_MAIN();

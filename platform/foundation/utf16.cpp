@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ns::utf16 {
 
@@ -84,6 +87,25 @@ bool isValidUtf8(std::string_view s) {
     // Runs of three-byte sequences, most of CJK text, whose leads other than E0 and ED cannot make
     // an out-of-range value or a surrogate: checked without decoding them.
     const size_t runStart = pos;
+#if defined(__SSE2__)
+    // Five at a time: 15 bytes checked against the pattern of five three-byte sequences.
+    {
+      const __m128i mask = _mm_setr_epi8(-16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, -16, -64, -64, 0);
+      const __m128i pattern =
+          _mm_setr_epi8(-32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, -32, -128, -128, 0);
+      // The leads' low halves, with every other byte made 0xFF so that only leads can be 0 or D.
+      const __m128i leadLow = _mm_setr_epi8(15, 0, 0, 15, 0, 0, 15, 0, 0, 15, 0, 0, 15, 0, 0, 0);
+      const __m128i others = _mm_setr_epi8(0, -1, -1, 0, -1, -1, 0, -1, -1, 0, -1, -1, 0, -1, -1, -1);
+      while (pos + 16 <= n) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + pos));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, mask), pattern)) != 0xFFFF) break;
+        const __m128i low = _mm_or_si128(_mm_and_si128(v, leadLow), others);
+        const __m128i bad = _mm_or_si128(_mm_cmpeq_epi8(low, _mm_setzero_si128()), _mm_cmpeq_epi8(low, _mm_set1_epi8(0x0D)));
+        if (_mm_movemask_epi8(bad) != 0) break;
+        pos += 15;
+      }
+    }
+#endif
     if constexpr (std::endian::native == std::endian::little) {
       // Two at a time: leads at bytes 0 and 3 (E1-EF but ED), continuations around them.
       while (pos + 8 <= n) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/object.h"
 #include "src/bean/qm_property.h"
@@ -42,6 +43,11 @@ class QMSecretInfo : public ns::Object {
   static std::shared_ptr<QMSecretInfo> fromWire(const ZARNSecretInfo& wire);
   // A guide item: the same without notificationType, which stays 0.
   static std::shared_ptr<QMSecretInfo> fromGuideWire(const ZARNSecretInfo& wire);
+  // The secrets of a reply's list, in order (guide items when guides), with absent elements left
+  // out; none for an absent list. The caller gives the list up with what it holds (a reply read
+  // once, takeTbe_vSecrets()): its wire secrets hand their texts over instead of copying them.
+  static std::vector<std::shared_ptr<QMSecretInfo>> listFromWire(
+      std::optional<std::vector<std::shared_ptr<ZARNSecretInfo>>>&& wire, bool guides = false);
 
   void encodeWithCoder(ns::KeyedArchiver& coder) const override;
   bool initWithCoder(ns::KeyedUnarchiver& coder) override;

@@ -38,17 +38,6 @@ std::shared_ptr<ZARNIdRange> idRange(int64_t beginID, int64_t endID) {
   return range;
 }
 
-QMHTTPManager::Secrets secretsOf(const std::optional<std::vector<std::shared_ptr<ZARNSecretInfo>>>& wire,
-                                 bool guides = false) {
-  QMHTTPManager::Secrets secrets;
-  if (!wire) return secrets;
-  for (const auto& element : *wire) {
-    if (!element) continue;
-    secrets.push_back(guides ? QMSecretInfo::fromGuideWire(*element) : QMSecretInfo::fromWire(*element));
-  }
-  return secrets;
-}
-
 int32_t screenSide(double points) {
   if (!std::isfinite(points)) return 0;
   const double truncated = std::trunc(points);
@@ -145,8 +134,10 @@ void QMHTTPManager::loadSecretListWithBeginID(int64_t beginID, int64_t endID, in
   call<ZARNSecretListRsp>(MRPQuillmereInterface, "getSecretList", request, [handler](const auto& reply) {
     if (!handler) return;
     if (!reply.ok()) return handler(-1, -1, 0, std::nullopt, reply.error);
-    const auto& rsp = *reply.response;
-    handler(rsp.tbe_iStatus(), rsp.tbe_lNextBeginId(), rsp.tbe_iLockCount(), secretsOf(rsp.tbe_vSecrets()), nullptr);
+    // The reply is read once: its list goes to the models.
+    auto& rsp = *reply.response;
+    handler(rsp.tbe_iStatus(), rsp.tbe_lNextBeginId(), rsp.tbe_iLockCount(),
+            QMSecretInfo::listFromWire(rsp.takeTbe_vSecrets()), nullptr);
   });
 }
 
@@ -240,7 +231,8 @@ void QMHTTPManager::loadNotificationListWithBeginID(int64_t beginID, int64_t end
   call<ZARNPushMsgRsp>(MRPQuillmereMessageInterface, "getPushMsg", request, [handler](const auto& reply) {
     if (!handler) return;
     if (!reply.ok()) return handler(-1, std::nullopt, reply.error);
-    handler(reply.response->tbe_lNextBeginId(), secretsOf(reply.response->tbe_vSecrets()), nullptr);
+    handler(reply.response->tbe_lNextBeginId(), QMSecretInfo::listFromWire(reply.response->takeTbe_vSecrets()),
+            nullptr);
   });
 }
 
@@ -295,7 +287,8 @@ void QMHTTPManager::getSystemGuideWithCompleteHandle(GuideListHandler handler) {
   call<ZARNSystemListRsp>(MRPQuillmereInterface, "getSystemList", request, [handler](const auto& reply) {
     if (!handler) return;
     if (!reply.ok()) return handler(-1, 0, std::nullopt, reply.error);
-    handler(reply.response->tbe_iStatus(), 0, secretsOf(reply.response->tbe_vSystems(), true), nullptr);
+    handler(reply.response->tbe_iStatus(), 0, QMSecretInfo::listFromWire(reply.response->takeTbe_vSystems(), true),
+            nullptr);
   });
 }
 

@@ -21,12 +21,17 @@ ns::Data MrpAttribute::attributeData() const {
 }
 
 std::optional<ns::Data> MrpAttribute::attrValueWithName(const std::string& name, const std::string&) const {
+  const ns::Data* bytes = attrBytesWithName(name);
+  return bytes ? std::optional<ns::Data>(*bytes) : std::nullopt;
+}
+
+const ns::Data* MrpAttribute::attrBytesWithName(const std::string& name) const {
   const ns::Value* inner = tbe_uniAttributes_.find(ns::Value(name));
-  if (!inner || !inner->isDictionary()) return std::nullopt;
+  if (!inner || !inner->isDictionary()) return nullptr;
   for (const auto& [type, value] : *inner->asDictionary()) {
-    if (const ns::Data* bytes = value.asData()) return *bytes;
+    if (const ns::Data* bytes = value.asData()) return bytes;
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 void MrpAttribute::setAttrValue(ns::Data value, const std::string& name, const std::string& type) {
@@ -49,7 +54,7 @@ void store(MrpAttribute& attributes, const std::string& name, const std::string&
 // Decodes the value stored under name; fallback when it is absent or does not decode.
 template <typename T, typename Read>
 T load(const MrpAttribute& attributes, const std::string& name, T fallback, Read read) {
-  std::optional<ns::Data> bytes = attributes.attrValueWithName(name, "");
+  const ns::Data* bytes = attributes.attrBytesWithName(name);
   if (!bytes) return fallback;
   MrpInputStream stream(*bytes);
   T value = read(stream);

@@ -32,6 +32,8 @@ class MrpAttribute : public MrpObjectV2 {
 
   // The bytes stored under name (the type is not consulted); nothing when the name is absent.
   std::optional<ns::Data> attrValueWithName(const std::string& name, const std::string& type) const;
+  // The same bytes where they are kept, valid until the map changes; nullptr when absent.
+  const ns::Data* attrBytesWithName(const std::string& name) const;
   // Replaces whatever name held by {type: value}.
   void setAttrValue(ns::Data value, const std::string& name, const std::string& type);
 

@@ -8,14 +8,6 @@
 
 namespace {
 
-int64_t bigEndian(const uint8_t* p, int n) {
-  uint64_t v = 0;
-  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-  // Sign-extend from n bytes.
-  const int shift = 64 - 8 * n;
-  return shift ? static_cast<int64_t>(v << shift) >> shift : static_cast<int64_t>(v);
-}
-
 uint64_t littleEndian(const uint8_t* p, int n) {
   uint64_t v = 0;
   for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
@@ -101,19 +93,19 @@ int8_t MrpInputStream::readInt1() {
 int16_t MrpInputStream::readInt2() {
   if (headType_ != TBE_TYPE_INT2) fail("readInt2: head is not INT2");
   const int32_t at = cursor_;
-  return take(2, "readInt2") ? static_cast<int16_t>(bigEndian(buffer_ + at, 2)) : 0;
+  return take(2, "readInt2") ? static_cast<int16_t>(mrpBigEndian(buffer_ + at, 2)) : 0;
 }
 
 int32_t MrpInputStream::readInt4() {
   if (headType_ != TBE_TYPE_INT4) fail("readInt4: head is not INT4");
   const int32_t at = cursor_;
-  return take(4, "readInt4") ? static_cast<int32_t>(bigEndian(buffer_ + at, 4)) : 0;
+  return take(4, "readInt4") ? static_cast<int32_t>(mrpBigEndian(buffer_ + at, 4)) : 0;
 }
 
 int64_t MrpInputStream::readInt8() {
   if (headType_ != TBE_TYPE_INT8) fail("readInt8: head is not INT8");
   const int32_t at = cursor_;
-  return take(8, "readInt8") ? bigEndian(buffer_ + at, 8) : 0;
+  return take(8, "readInt8") ? mrpBigEndian(buffer_ + at, 8) : 0;
 }
 
 float MrpInputStream::readFloat() {
@@ -204,12 +196,12 @@ bool MrpInputStream::otherField(int tag, bool required, const char* op) {
   return true;
 }
 
-bool MrpInputStream::readNumber(int tag, bool required, MrpNumber& number) {
+bool MrpInputStream::readNumberField(int tag, bool required, MrpNumber& number) {
   if (!field(tag, required, "readNumber")) return false;
   const int32_t at = cursor_;
   // Integers straight from the payload: the head's type is known to match.
   auto integer = [&](int size, const char* op) {
-    if (take(size, op)) number.integer = bigEndian(buffer_ + at, size);
+    if (take(size, op)) number.integer = mrpBigEndian(buffer_ + at, size);
   };
   switch (headType_) {
     case TBE_TYPE_INT1: integer(1, "readInt1"); break;
@@ -245,7 +237,7 @@ std::optional<std::string_view> MrpInputStream::readText(int tag, bool required)
     length = buffer_[at];
   } else if (headType_ == TBE_TYPE_STRING4) {
     if (!take(4, "readString")) return std::nullopt;
-    length = bigEndian(buffer_ + at, 4);
+    length = mrpBigEndian(buffer_ + at, 4);
     if (length < 0) {
       fail("readString: negative length");
       return std::nullopt;
@@ -284,15 +276,20 @@ bool MrpInputStream::skipBytesPayload(const char* op, int32_t& start) {
   return take(length, op);
 }
 
-ns::Value MrpInputStream::readData(int tag, bool required) {
-  if (!field(tag, required, "readData")) return {};
+std::optional<std::span<const uint8_t>> MrpInputStream::readBytes(int tag, bool required) {
+  if (!field(tag, required, "readData")) return std::nullopt;
   if (headType_ != TBE_TYPE_SIMPLE_LIST) {
     fail("readData: type " + std::to_string(headType_) + " is not bytes");
-    return {};
+    return std::nullopt;
   }
   int32_t start = 0;
-  if (!skipBytesPayload("readData", start)) return {};
-  return ns::Value(ns::Data(buffer_ + start, buffer_ + cursor_));
+  if (!skipBytesPayload("readData", start)) return std::nullopt;
+  return std::span<const uint8_t>(buffer_ + start, static_cast<size_t>(cursor_ - start));
+}
+
+ns::Value MrpInputStream::readData(int tag, bool required) {
+  std::optional<std::span<const uint8_t>> bytes = readBytes(tag, required);
+  return bytes ? ns::Value(ns::Data(bytes->begin(), bytes->end())) : ns::Value();
 }
 
 std::shared_ptr<MrpObject> MrpInputStream::readObject(int tag, bool required, const ns::Class& cls) {
@@ -307,14 +304,33 @@ std::shared_ptr<MrpObject> MrpInputStream::readObject(int tag, bool required, co
     fail("readObject: class " + cls.name() + " cannot be made");
     return nullptr;
   }
-  if (!enter("readObject")) return nullptr;
-  object->unpackFresh(*this);
+  return readStructBody(*object) ? object : nullptr;
+}
+
+bool MrpInputStream::readObjectInto(int tag, bool required, MrpObject& object) {
+  if (!field(tag, required, "readObject")) return false;
+  if (headType_ != TBE_TYPE_STRUCT_S) {
+    fail("_headType != TBE_TYPE_STRUCT_S, mrp parse return nil");
+    return false;
+  }
+  return readStructBody(object);
+}
+
+bool MrpInputStream::readStructBody(MrpObject& object) {
+  if (!enter("readObject")) return false;
+  object.unpackFresh(*this);
   skipToStructEnd();
   leave();
-  return failed_ ? nullptr : object;
+  return !failed_;
 }
 
 bool MrpInputStream::skipToStructEnd() {
+  // Mostly the struct's fields were all known and its end head is next, in one byte.
+  if (!failed_ && cursor_ < size_ && (buffer_[cursor_] & 0x0F) == TBE_TYPE_STRUCT_E && (buffer_[cursor_] >> 4) != 15) {
+    headType_ = TBE_TYPE_STRUCT_E;
+    headTag_ = buffer_[cursor_++] >> 4;
+    return true;
+  }
   int depth = 1;
   int32_t start = 0;
   while (depth > 0) {
@@ -338,7 +354,7 @@ bool MrpInputStream::skipToStructEnd() {
       }
       case TBE_TYPE_STRING4: {
         const int32_t at = cursor_;
-        if (take(4, "skipToStructEnd")) take(bigEndian(buffer_ + at, 4), "skipToStructEnd");
+        if (take(4, "skipToStructEnd")) take(mrpBigEndian(buffer_ + at, 4), "skipToStructEnd");
         break;
       }
       case TBE_TYPE_MAP:
@@ -353,46 +369,36 @@ bool MrpInputStream::skipToStructEnd() {
   return !failed_;
 }
 
-template <typename ReadElement>
-bool MrpInputStream::readList(int tag, bool required, ReadElement readElement) {
+bool MrpInputStream::readListHead(int tag, bool required, int64_t& count) {
   if (!field(tag, required, "readArray")) return false;
   if (headType_ != TBE_TYPE_LIST) {
     fail("readArray: type " + std::to_string(headType_) + " is not a list");
     return false;
   }
   if (!enter("readArray")) return false;
-  const int64_t count = readInt(0);
+  count = readInt(0);
   // Every element takes at least one byte, so a count beyond what remains cannot be honest.
-  if (count > remaining()) fail("readArray: count " + std::to_string(count) + " beyond the data");
-  for (int64_t i = 0; i < count && !failed_; ++i) {
-    if (!readElement(i)) {
-      fail("readArray: element " + std::to_string(i) + " yields nothing");
-      break;
-    }
+  if (!failed_ && count > remaining()) fail("readArray: count " + std::to_string(count) + " beyond the data");
+  if (failed_) {
+    leave();
+    return false;
   }
-  leave();
-  return !failed_;
+  return true;
+}
+
+void MrpInputStream::failElement(int64_t index) {
+  fail("readArray: element " + std::to_string(index) + " yields nothing");
 }
 
 ns::Value MrpInputStream::readArray(int tag, bool required, const MrpDescriptor& element) {
   ns::Array array;
-  const bool read = readList(tag, required, [&](int64_t) {
+  const bool read = readList(tag, required, [&](int64_t, int64_t) {
     ns::Value value = readAnything(0, true, element);
     if (value.isNil()) return false;
     array.push_back(std::move(value));
     return true;
   });
   return read ? ns::Value(std::move(array)) : ns::Value();
-}
-
-bool MrpInputStream::readStructList(int tag, bool required, const ns::Class& cls,
-                                    const std::function<void(std::shared_ptr<MrpObject>)>& each) {
-  return readList(tag, required, [&](int64_t) {
-    std::shared_ptr<MrpObject> object = readObject(0, true, cls);
-    if (!object) return false;
-    each(std::move(object));
-    return true;
-  });
 }
 
 ns::Value MrpInputStream::readDictionary(int tag, bool required, const MrpPair& pair) {

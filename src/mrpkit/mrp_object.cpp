@@ -92,8 +92,8 @@ bool MrpObject::setInAttributes(MrpAttribute& attributes, const std::string& nam
 }
 
 std::shared_ptr<MrpObject> MrpObject::objectWithName(const ns::Class& cls, const std::string& name,
-                                                     const std::string& type, const MrpAttribute& attributes) {
-  std::optional<ns::Data> bytes = attributes.attrValueWithName(name, type);
+                                                     const std::string&, const MrpAttribute& attributes) {
+  const ns::Data* bytes = attributes.attrBytesWithName(name);
   return bytes ? objectWithAttributeData(cls, *bytes) : nullptr;
 }
 

@@ -65,17 +65,6 @@ std::string quotedClass(const std::string& type) {
 
 }  // namespace
 
-// How unpack walks a class's schema: the entries it reads, by ascending tag, each as a number or
-// as the object its descriptor names.
-struct MrpObjectV2::Plan {
-  struct Step {
-    const MrpPropertyInfo* info;
-    bool number;
-  };
-  std::shared_ptr<const MrpSchema> schema;
-  std::vector<Step> steps;
-};
-
 namespace {
 
 // The process-wide cache of schemas. Keyed by the dynamic type, so a subclass that forgot its own
@@ -153,6 +142,11 @@ const MrpObjectV2::Plan* MrpObjectV2::plan() const {
         const bool number = kIntegerLetters.find(letter) != std::string_view::npos || letter == 'f' || letter == 'd';
         if (number || letter == '@') made->steps.push_back({&info, number});
       }
+      const std::span<const MrpFieldDeclaration> declared = tbeDeclarations();
+      made->declarationOrder = made->steps.size() == declared.size();
+      for (size_t i = 0; made->declarationOrder && i < declared.size(); ++i) {
+        made->declarationOrder = made->steps[i].info->field() == &declared[i];
+      }
       made->schema = std::move(schema);
       found = made.get();
       cache.schemas.emplace(key, std::move(made));
@@ -195,7 +189,7 @@ bool MrpObjectV2::pack(MrpOutputStream& stream) const {
 
 bool MrpObjectV2::readFields(MrpInputStream& stream, const Plan& plan,
                              std::vector<const MrpFieldDeclaration*>* stored) {
-  std::vector<std::pair<const MrpPropertyInfo*, ns::Value::Kind>> refused;
+  Refusals refused;
   for (const Plan::Step& step : plan.steps) {
     if (stream.failed()) break;
     const MrpPropertyInfo& info = *step.info;
@@ -207,6 +201,10 @@ bool MrpObjectV2::readFields(MrpInputStream& stream, const Plan& plan,
     if (read == MrpFieldRead::Stored && stored) stored->push_back(&field);
     if (read == MrpFieldRead::Refused) refused.emplace_back(&info, kind);
   }
+  return finishRead(stream, refused);
+}
+
+bool MrpObjectV2::finishRead(const MrpInputStream& stream, const Refusals& refused) const {
   if (stream.failed()) return false;
   for (const auto& [info, kind] : refused) {
     ns::logf("mrp %s: field %s does not take a %s", className().c_str(), info->name().c_str(), ns::kindName(kind));

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "src/mrpkit/mrp_object.h"
@@ -59,6 +60,10 @@ class MrpPropertyInfo {
 // A class's schema: entries by ascending tag.
 using MrpSchema = std::map<int32_t, MrpPropertyInfo>;
 
+// The declared fields of a struct class as types (MrpFieldOf, below), for code made per class.
+template <typename... F>
+struct MrpFieldList {};
+
 // MrpObjectV2: a struct whose pack and unpack walk its schema. The schema is derived once per
 // class from tbeDeclarations() and kept in a process-wide cache guarded by one lock; a class whose
 // declarations are malformed has no schema (it packs no fields and unpacks nothing).
@@ -91,13 +96,71 @@ class MrpObjectV2 : public MrpObject {
   // How unpack walks the schema (internal to the codec).
   struct Plan;
 
+ protected:
+  // unpackFresh of a class whose declarations are the fields F (MRP_DECLARATIONS): the fields
+  // read in declaration order with each member's reader called directly, where the schema reads
+  // exactly those fields in that order; the schema's walk otherwise.
+  template <typename... F>
+  bool unpackDeclared(MrpInputStream& stream, MrpFieldList<F...>* fields);
+
  private:
+  using Refusals = std::vector<std::pair<const MrpPropertyInfo*, ns::Value::Kind>>;
   const Plan* plan() const;
   // Reads every field into this object as it comes; the fields stored are added to stored when
   // it is given. Fields whose value does not fit are logged once the whole read has succeeded.
   bool readFields(MrpInputStream& stream, const Plan& plan, std::vector<const MrpFieldDeclaration*>* stored);
+  template <typename... F, size_t... I>
+  bool readDeclared(MrpInputStream& stream, const Plan& plan, MrpFieldList<F...>*, std::index_sequence<I...>);
+  template <typename F>
+  void readDeclaredField(MrpInputStream& stream, MrpIntegerRun& run, const MrpPropertyInfo& info, Refusals& refused);
+  // The end of a read: false when the stream failed, else the refusals logged and true.
+  bool finishRead(const MrpInputStream& stream, const Refusals& refused) const;
   bool unpackThroughValues(MrpInputStream& stream, const Plan& plan);
 };
+
+struct MrpObjectV2::Plan {
+  struct Step {
+    const MrpPropertyInfo* info;
+    bool number;
+  };
+  std::shared_ptr<const MrpSchema> schema;
+  // The entries unpack reads, by ascending tag, each as a number or as the object its
+  // descriptor names.
+  std::vector<Step> steps;
+  // Whether steps are the class's declarations one for one, in their order.
+  bool declarationOrder = false;
+};
+
+template <typename... F>
+bool MrpObjectV2::unpackDeclared(MrpInputStream& stream, MrpFieldList<F...>* fields) {
+  const Plan* p = plan();
+  if (!p) return !stream.failed();
+  if (!p->declarationOrder || p->steps.size() != sizeof...(F)) return readFields(stream, *p, nullptr);
+  return readDeclared(stream, *p, fields, std::index_sequence_for<F...>());
+}
+
+template <typename... F, size_t... I>
+bool MrpObjectV2::readDeclared(MrpInputStream& stream, const Plan& plan, MrpFieldList<F...>*,
+                               std::index_sequence<I...>) {
+  Refusals refused;
+  MrpIntegerRun run(stream);
+  // A field after a failure reads as absent without touching the stream.
+  (readDeclaredField<F>(stream, run, *plan.steps[I].info, refused), ...);
+  run.handBack();
+  return finishRead(stream, refused);
+}
+
+template <typename F>
+void MrpObjectV2::readDeclaredField(MrpInputStream& stream, MrpIntegerRun& run, const MrpPropertyInfo& info,
+                                    Refusals& refused) {
+  if (F::readInRun(*this, run, info.tag())) return;
+  run.handBack();
+  ns::Value::Kind kind = ns::Value::Kind::Nil;
+  if (F::readMember(*this, stream, info.tag(), info.flag() != 0, info.descriptor(), kind) == MrpFieldRead::Refused) {
+    refused.emplace_back(&info, kind);
+  }
+  run.takeBack();
+}
 
 // TbeObjectV2: the base of every generated wire structure.
 class TbeObjectV2 : public MrpObjectV2 {
@@ -312,21 +375,34 @@ struct FieldReader {
   }
 };
 
-// Numbers, converted as MrpFieldTraits converts an ns::Value, without making one.
+// A number into a number member, converted as MrpFieldTraits converts an ns::Value.
+template <typename T>
+void storeNumber(T& member, const MrpNumber& n) {
+  if constexpr (std::is_floating_point_v<T>) {
+    member = static_cast<T>(n.isDouble ? n.real : static_cast<double>(n.integer));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    member = n.isDouble ? n.real != 0 : n.integer != 0;
+  } else {
+    member = static_cast<T>(n.isDouble ? ns::Value(n.real).int64Value() : n.integer);
+  }
+}
+
+// Numbers, without making an ns::Value.
 template <typename T>
 struct FieldReader<T, std::enable_if_t<std::is_arithmetic_v<T>>> {
   static MrpFieldRead read(T& member, MrpInputStream& stream, int tag, bool required, const MrpDescriptor&,
                            ns::Value::Kind&) {
     MrpNumber n;
     if (!stream.readNumber(tag, required, n)) return MrpFieldRead::Absent;
-    if constexpr (std::is_floating_point_v<T>) {
-      member = static_cast<T>(n.isDouble ? n.real : static_cast<double>(n.integer));
-    } else if constexpr (std::is_same_v<T, bool>) {
-      member = n.isDouble ? n.real != 0 : n.integer != 0;
-    } else {
-      member = static_cast<T>(n.isDouble ? ns::Value(n.real).int64Value() : n.integer);
-    }
+    storeNumber(member, n);
     return MrpFieldRead::Stored;
+  }
+  // The quick read of a run of integers; false when the field must be read the general way.
+  static bool readInRun(T& member, MrpIntegerRun& run, int tag) {
+    MrpNumber n;
+    if (!run.integer(tag, n.integer)) return false;
+    storeNumber(member, n);
+    return true;
   }
 };
 
@@ -352,22 +428,17 @@ struct FieldReader<std::optional<std::vector<std::shared_ptr<T>>>, std::enable_i
     const ns::Class* cls = pair && !pair->isMap() && pair->value().kind() == MrpDescriptor::Kind::Struct
                                ? pair->value().structClass()
                                : nullptr;
-    if (!cls) return readThroughValue(member, stream, tag, required, descriptor, refused);
-    std::vector<std::shared_ptr<T>> list;
-    bool fits = true;
-    const bool read = stream.readStructList(tag, required, *cls, [&](std::shared_ptr<MrpObject> element) {
-      if (!fits) return;
-      std::shared_ptr<T> typed = mrpCast<T>(std::move(element));
-      fits = typed != nullptr;
-      if (fits) list.push_back(std::move(typed));
-    });
-    if (!read) return MrpFieldRead::Absent;
-    if (!fits) {
-      refused = ns::Value::Kind::Array;
-      return MrpFieldRead::Refused;
+    // Elements of the member's own class are made here and read in place; any other class goes
+    // the general way, and the member takes the list only if every element is a T.
+    if constexpr (std::is_default_constructible_v<T> && !std::is_abstract_v<T>) {
+      if (cls == &T::staticClass()) {
+        std::vector<std::shared_ptr<T>> list;
+        if (!stream.readStructList(tag, required, list)) return MrpFieldRead::Absent;
+        member = std::move(list);
+        return MrpFieldRead::Stored;
+      }
     }
-    member = std::move(list);
-    return MrpFieldRead::Stored;
+    return readThroughValue(member, stream, tag, required, descriptor, refused);
   }
 };
 
@@ -380,37 +451,83 @@ struct MemberPointer<T C::*> {
 };
 }  // namespace mrp_detail
 
-// A declaration-table entry for the data member Member under the declaration name.
+// A declaration-table entry for the data member Member under the declaration name; its type
+// names the member, so code made per class can call the member's reader directly.
 template <auto Member>
-constexpr MrpFieldDeclaration mrpField(std::string_view declaration) {
-  using Pointer = mrp_detail::MemberPointer<decltype(Member)>;
-  using C = typename Pointer::Class;
-  using T = typename Pointer::Type;
-  return MrpFieldDeclaration{
-      declaration,
-      &MrpFieldTraits<T>::typeCode,
-      [](const MrpObject& object) { return MrpFieldTraits<T>::toValue(static_cast<const C&>(object).*Member); },
-      [](MrpObject& object, const ns::Value& value) {
-        return MrpFieldTraits<T>::fromValue(value, static_cast<C&>(object).*Member);
-      },
-      [](MrpObject& object, MrpInputStream& stream, int tag, bool required, const MrpDescriptor& descriptor,
-         ns::Value::Kind& refused) {
-        return mrp_detail::FieldReader<T>::read(static_cast<C&>(object).*Member, stream, tag, required, descriptor,
-                                                refused);
-      },
-      [](MrpObject& to, MrpObject& from) { static_cast<C&>(to).*Member = std::move(static_cast<C&>(from).*Member); },
-  };
+struct MrpFieldOf : MrpFieldDeclaration {
+  using C = typename mrp_detail::MemberPointer<decltype(Member)>::Class;
+  using T = typename mrp_detail::MemberPointer<decltype(Member)>::Type;
+
+  static ns::Value getMember(const MrpObject& object) {
+    return MrpFieldTraits<T>::toValue(static_cast<const C&>(object).*Member);
+  }
+  static bool setMember(MrpObject& object, const ns::Value& value) {
+    return MrpFieldTraits<T>::fromValue(value, static_cast<C&>(object).*Member);
+  }
+  static MrpFieldRead readMember(MrpObject& object, MrpInputStream& stream, int tag, bool required,
+                                 const MrpDescriptor& descriptor, ns::Value::Kind& refused) {
+    return mrp_detail::FieldReader<T>::read(static_cast<C&>(object).*Member, stream, tag, required, descriptor,
+                                            refused);
+  }
+  static void moveMember(MrpObject& to, MrpObject& from) {
+    static_cast<C&>(to).*Member = std::move(static_cast<C&>(from).*Member);
+  }
+  // Reads the field quickly when it is an integer member and the run can take it.
+  static bool readInRun(MrpObject& object, MrpIntegerRun& run, int tag) {
+    if constexpr (std::is_arithmetic_v<T>) {
+      return mrp_detail::FieldReader<T>::readInRun(static_cast<C&>(object).*Member, run, tag);
+    } else {
+      return false;
+    }
+  }
+
+  constexpr explicit MrpFieldOf(std::string_view declaration)
+      : MrpFieldDeclaration{declaration, &MrpFieldTraits<T>::typeCode, &getMember, &setMember, &readMember,
+                            &moveMember} {}
+};
+
+template <auto Member>
+constexpr MrpFieldOf<Member> mrpField(std::string_view declaration) {
+  return MrpFieldOf<Member>(declaration);
 }
 
+// The list type of the fields given (only named, in unevaluated operands).
+template <typename... F>
+MrpFieldList<F...>* mrpFieldList(const F&...);
+
+namespace mrp_detail {
+// A member's initial value as written in its declaration; a text from a literal is made without
+// measuring it (thousands of structs of a feed page start with empty texts).
+template <typename T, typename... Args>
+T initialValue(Args&&... args) {
+  if constexpr (std::is_arithmetic_v<T> && sizeof...(Args) == 1) {
+    return static_cast<T>((args, ...));
+  } else {
+    return T{std::forward<Args>(args)...};
+  }
+}
+template <typename T, size_t N>
+T initialValue(const char (&text)[N]) {
+  if constexpr (N == 1) {
+    return T(std::in_place);
+  } else {
+    return T(std::in_place, text, N - 1);
+  }
+}
+}  // namespace mrp_detail
+
 // In a struct's body: a field with getter tbe_<Name>(), setter setTbe_<Name>(v) and the given
-// initial value. Leaves the access at public.
+// initial value, and takeTbe_<Name>(), which hands the value over (a reply read once gives its
+// texts and lists away instead of copying them) and leaves the field empty: absent, or 0.
+// Leaves the access at public.
 #define MRP_PROPERTY(Type, Name, ...)                                           \
  public:                                                                        \
   const Type& tbe_##Name() const { return tbe_##Name##_; }                      \
   void setTbe_##Name(Type value) { tbe_##Name##_ = std::move(value); }          \
+  Type takeTbe_##Name() { return std::exchange(tbe_##Name##_, Type()); }        \
                                                                                 \
  private:                                                                       \
-  Type tbe_##Name##_{__VA_ARGS__};                                              \
+  Type tbe_##Name##_ = mrp_detail::initialValue<Type>(__VA_ARGS__);             \
                                                                                 \
  public:
 
@@ -418,11 +535,16 @@ constexpr MrpFieldDeclaration mrpField(std::string_view declaration) {
 #define MRP_TBE_TYPE(TypeName) \
   std::string tbeType() const override { return TypeName; }
 
-// In a struct's body: the table of its wire fields, each MRP_FIELD(Name, "declaration name").
+// In a struct's body: the table of its wire fields, each MRP_FIELD(Name, "declaration name"),
+// and the unpack made for exactly those fields.
 #define MRP_DECLARATIONS(Class, ...)                                                  \
   std::span<const MrpFieldDeclaration> tbeDeclarations() const override {            \
     using MrpSelf = Class;                                                            \
     static const MrpFieldDeclaration table[] = {__VA_ARGS__};                         \
     return table;                                                                     \
+  }                                                                                   \
+  bool unpackFresh(MrpInputStream& stream) override {                                 \
+    using MrpSelf = Class;                                                            \
+    return unpackDeclared(stream, decltype(mrpFieldList(__VA_ARGS__))(nullptr));      \
   }
 #define MRP_FIELD(Name, Declaration) mrpField<&MrpSelf::tbe_##Name##_>(Declaration)

@@ -52,7 +52,7 @@ bool MrpRequestPacket::unpack(MrpInputStream& stream) {
   const ns::Value requestId = stream.readNumber(4, true);
   ns::Value servant = stream.readString(5, true);
   ns::Value func = stream.readString(6, true);
-  ns::Value buffer = stream.readData(7, true);
+  std::optional<std::span<const uint8_t>> buffer = stream.readBytes(7, true);
   const ns::Value timeout = stream.readNumber(8, true);
   ns::Value context = stream.readDictionary(9, true, *stringToString());
   ns::Value status = stream.readDictionary(10, true, *stringToString());
@@ -67,7 +67,7 @@ bool MrpRequestPacket::unpack(MrpInputStream& stream) {
   iRequestId_ = static_cast<int32_t>(requestId.int64Value());
   sServantName_ = std::move(*servant.asString());
   sFuncName_ = std::move(*func.asString());
-  sBuffer_ = *buffer.asData();
+  sBuffer_.assign(buffer->begin(), buffer->end());
   iTimeout_ = static_cast<int32_t>(timeout.int64Value());
   context_ = *context.asDictionary();
   status_ = *status.asDictionary();

@@ -3,11 +3,14 @@
 // size; floats and doubles are little-endian.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +38,12 @@ inline constexpr int TBE_TYPE_SIMPLE_LIST = 13;
 // headType of an input stream that has not seen a head yet.
 inline constexpr int TBE_TYPE_NONE = 14;
 
+// How many elements a list reserves room for at most before it has read them: a declared count
+// is not to be trusted further.
+inline constexpr int64_t kMrpListReserve = 4096;
+// How many structs of a list share one allocation at most.
+inline constexpr int64_t kMrpStructBlock = 64;
+
 // How deep lists, maps and structs may nest, in either direction. Deeper data fails the encode
 // or decode instead of exhausting the stack.
 inline constexpr int kMrpMaxNesting = 64;
@@ -45,6 +54,50 @@ struct MrpNumber {
   int64_t integer = 0;
   double real = 0;
 };
+
+// The signed big-endian integer of n bytes (1, 2, 4 or 8) at p.
+inline int64_t mrpBigEndian(const uint8_t* p, int n) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (n) {
+      case 1: return static_cast<int8_t>(p[0]);
+      case 2: {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return static_cast<int16_t>(__builtin_bswap16(v));
+      }
+      case 4: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return static_cast<int32_t>(__builtin_bswap32(v));
+      }
+      default: {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return static_cast<int64_t>(__builtin_bswap64(v));
+      }
+    }
+  }
+  uint64_t v = 0;
+  for (int i = 0; i < n; ++i) v = v << 8 | p[i];
+  const int shift = 64 - 8 * n;
+  return shift ? static_cast<int64_t>(v << shift) >> shift : static_cast<int64_t>(v);
+}
+
+// The integer field at p, when its head is a one-byte head with tag and an integer or ZERO type
+// and eight bytes follow the head (so one load reads any size): its value and type, and the
+// bytes it takes, head included. 0 when the field is anything else: the general read decides.
+inline int mrpTakeInteger(const uint8_t* p, const uint8_t* end, int tag, int64_t& value, int& type) {
+  if (end - p <= 8 || tag >= 15 || (p[0] >> 4) != tag) return 0;
+  type = p[0] & 0x0F;
+  if (type > TBE_TYPE_INT8 && type != TBE_TYPE_ZERO) return 0;
+  const int n = type == TBE_TYPE_ZERO ? 0 : 1 << type;
+  uint64_t w;
+  std::memcpy(&w, p + 1, 8);
+  if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+  // The integer is the top n bytes, sign-extended.
+  value = n ? static_cast<int64_t>(w) >> (64 - 8 * n) : 0;
+  return 1 + n;
+}
 
 // MrpStream: what both streams share: a buffer, its size and a cursor. For the writer the size is
 // the capacity and the cursor the count of bytes written; for the reader the size is the length
@@ -195,20 +248,60 @@ class MrpInputStream : public MrpStream {
   // (invalid bytes give nil, the cursor still moves past them).
   ns::Value readNumber(int tag, bool required);
   // The same read without the ns::Value: false where readNumber gives nil.
-  bool readNumber(int tag, bool required, MrpNumber& number);
+  bool readNumber(int tag, bool required, MrpNumber& number) {
+    // Most number fields of a struct are integers under one-byte heads: read here, inline.
+    int type = 0;
+    const int taken = failed_ ? 0 : mrpTakeInteger(buffer_ + cursor_, buffer_ + size_, tag, number.integer, type);
+    if (taken == 0) return readNumberField(tag, required, number);
+    number.isDouble = false;
+    headType_ = type;
+    headTag_ = tag;
+    cursor_ += taken;
+    return true;
+  }
   ns::Value readString(int tag, bool required);
   ns::Value readData(int tag, bool required);
+  // A bytes field's payload, checked as readData checks it, without copying it out; it lives as
+  // long as the stream's bytes. Nothing where readData gives nil.
+  std::optional<std::span<const uint8_t>> readBytes(int tag, bool required);
   // A struct: a new instance of cls (an MrpObject class), filled by its unpack, then the rest of
   // the struct skipped to its end head.
   std::shared_ptr<MrpObject> readObject(int tag, bool required, const ns::Class& cls);
+  // The same read into object, which the caller made for it and nobody else sees yet: false
+  // where readObject gives nothing, and object may then be half filled.
+  bool readObjectInto(int tag, bool required, MrpObject& object);
   ns::Value readArray(int tag, bool required, const MrpDescriptor& element);
   // A string field's text, checked as readString checks it, without copying it out; it lives as
   // long as the stream's bytes. Nothing where readString gives nil.
   std::optional<std::string_view> readText(int tag, bool required);
-  // A list of structs of class cls, as readArray with a struct element, each element handed to
-  // each as it is read instead of gathered in an ns::Array. False where readArray gives nil.
-  bool readStructList(int tag, bool required, const ns::Class& cls,
-                      const std::function<void(std::shared_ptr<MrpObject>)>& each);
+  // A list of structs of class T, as readArray with a struct element of T's own class gives it,
+  // into out instead of an ns::Array; out is left as it was where readArray gives nil.
+  //
+  // The elements are made in blocks of up to kMrpStructBlock, one allocation a block (a feed
+  // page holds thousands of small structs): each element's pointer shares its block's ownership,
+  // so a block lives as long as any of its elements is held.
+  template <typename T>
+  bool readStructList(int tag, bool required, std::vector<std::shared_ptr<T>>& out) {
+    std::vector<std::shared_ptr<T>> list;
+    std::shared_ptr<T[]> block;
+    int64_t used = 0;
+    int64_t size = 0;
+    const bool read = readList(tag, required, [&](int64_t count, int64_t index) {
+      if (used == size) {
+        if (index == 0) list.reserve(static_cast<size_t>(std::min<int64_t>(count, kMrpListReserve)));
+        // No more than the elements still declared, which the data bounds already.
+        size = std::min<int64_t>(count - index, kMrpStructBlock);
+        block = std::make_shared<T[]>(static_cast<size_t>(size));
+        used = 0;
+      }
+      T& object = block[used++];
+      if (!readObjectInto(0, true, object)) return false;
+      list.push_back(std::shared_ptr<T>(block, &object));
+      return true;
+    });
+    if (read) out = std::move(list);
+    return read;
+  }
   ns::Value readDictionary(int tag, bool required, const MrpPair& pair);
   // By descriptor: a pair with a key reads a map, one without a list; a class reads a number,
   // string, struct or data; any other class or none gives nil without reading.
@@ -221,17 +314,34 @@ class MrpInputStream : public MrpStream {
   const char* streamClassName() const override { return "MrpInputStream"; }
 
  private:
+  friend class MrpIntegerRun;
   // Whether the field with tag is next; if so its head has been read. A required field that is
   // not next fails the stream.
   bool field(int tag, bool required, const char* op);
   bool otherField(int tag, bool required, const char* op);
   bool take(int64_t n, const char* op);
   bool takePastTheEnd(const char* op);
+  bool readNumberField(int tag, bool required, MrpNumber& number);
+  // After a struct's begin head: its fields into object, then the rest up to its end head.
+  bool readStructBody(MrpObject& object);
   bool skipToStructEnd();
-  // The list head, its count and each element through readElement(index), which yields false
-  // for an element that yields nothing.
+  // The list head, its count and each element through readElement(count, index), which yields
+  // false for an element that yields nothing.
+  bool readListHead(int tag, bool required, int64_t& count);
   template <typename ReadElement>
-  bool readList(int tag, bool required, ReadElement readElement);
+  bool readList(int tag, bool required, ReadElement readElement) {
+    int64_t count = 0;
+    if (!readListHead(tag, required, count)) return false;
+    for (int64_t i = 0; i < count && !failed_; ++i) {
+      if (!readElement(count, i)) {
+        failElement(i);
+        break;
+      }
+    }
+    leave();
+    return !failed_;
+  }
+  void failElement(int64_t index);
   bool skipBytesPayload(const char* op, int32_t& start);
   bool enter(const char* op);
   void leave() { --depth_; }
@@ -240,4 +350,38 @@ class MrpInputStream : public MrpStream {
   int headType_ = TBE_TYPE_NONE;
   int headTag_ = 0;
   int depth_ = 0;
+};
+
+// MrpIntegerRun: the integer fields of one struct read with the cursor held here rather than in
+// the stream, since a struct's integers follow one another and each read waits for the cursor
+// that the one before it moved.
+//
+// integer() reads only what mrpTakeInteger takes, and does not record the head it read (the
+// struct's end head, read through the stream, is the last head seen). Every other read goes
+// through the stream between handBack() and takeBack(). Lives within one struct's read.
+class MrpIntegerRun {
+ public:
+  explicit MrpIntegerRun(MrpInputStream& stream) : stream_(stream) { takeBack(); }
+
+  // The integer field at tag, when it is next and taken quickly; false otherwise (nothing read).
+  bool integer(int tag, int64_t& value) {
+    int type = 0;
+    const int taken = usable_ ? mrpTakeInteger(at_, end_, tag, value, type) : 0;
+    at_ += taken;
+    return taken != 0;
+  }
+  // Gives the cursor back to the stream, for a read of its own.
+  void handBack() { stream_.cursor_ = static_cast<int32_t>(at_ - stream_.buffer_); }
+  // Takes it again after that read.
+  void takeBack() {
+    at_ = stream_.buffer_ + stream_.cursor_;
+    end_ = stream_.buffer_ + stream_.size_;
+    usable_ = !stream_.failed_ && stream_.buffer_;
+  }
+
+ private:
+  MrpInputStream& stream_;
+  const uint8_t* at_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  bool usable_ = false;
 };

@@ -64,17 +64,22 @@ TEST(Utf16Test, ValidityIsFoundAnywhereInLongText) {
     return true;
   };
   const std::string text = "plain ascii run, 中文的句子，還有 é and 😀 then more ascii at the end";
-  ASSERT_TRUE(u::isValidUtf8(text));
-  int invalid = 0;
-  for (size_t at = 0; at < text.size(); ++at) {
-    for (unsigned char bad : {0xFF, 0xC0, 0x80, 0xE4, 0x41}) {
-      std::string broken = text;
-      broken[at] = static_cast<char>(bad);
-      EXPECT_EQ(u::isValidUtf8(broken), decodesCleanly(broken)) << at << " " << int(bad);
-      invalid += !decodesCleanly(broken);
+  // A long run of Chinese, as feed texts are: checked many characters at a time.
+  const std::string chinese = "今天在公司楼下遇到了初恋，她还是和以前一样笑起来有两个酒窝。周末去爬山吧";
+  for (const std::string& valid : {text, chinese}) {
+    ASSERT_TRUE(u::isValidUtf8(valid));
+    int invalid = 0;
+    for (size_t at = 0; at < valid.size(); ++at) {
+      // Leads E0 and ED make overlong forms and surrogates with some continuations.
+      for (unsigned char bad : {0xFF, 0xC0, 0x80, 0xE4, 0x41, 0xE0, 0xED, 0xBF}) {
+        std::string broken = valid;
+        broken[at] = static_cast<char>(bad);
+        EXPECT_EQ(u::isValidUtf8(broken), decodesCleanly(broken)) << at << " " << int(bad);
+        invalid += !decodesCleanly(broken);
+      }
     }
+    EXPECT_GT(invalid, static_cast<int>(valid.size()));
   }
-  EXPECT_GT(invalid, static_cast<int>(text.size()));
   EXPECT_FALSE(u::isValidUtf8(text + "\xED\xA0\x80"));  // a surrogate
   EXPECT_FALSE(u::isValidUtf8(text + "\xE0\x80\x80"));  // an overlong form
   EXPECT_TRUE(u::isValidUtf8(text + "\xE0\xA0\x80\xED\x9F\xBF"));

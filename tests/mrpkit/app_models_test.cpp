@@ -137,6 +137,30 @@ TEST(AppModelsTest, SecretTextsFollowTheWire) {
   EXPECT_TRUE(fromReply->isRead());
 }
 
+// A reply's list becomes the rows of a page: texts handed over, absent elements left out, guide
+// items without their notification kind; no list, no rows.
+TEST(AppModelsTest, ReplyListBecomesRows) {
+  auto plain = wireSecret();
+  plain->setTbe_lSId(2);
+  plain->setTbe_sContent(std::string(40, 'x'));
+  using WireList = std::optional<std::vector<std::shared_ptr<ZARNSecretInfo>>>;
+  WireList list = std::vector<std::shared_ptr<ZARNSecretInfo>>{wireSecret(), nullptr, plain};
+  auto rows = QMSecretInfo::listFromWire(std::move(list));
+  ASSERT_EQ(rows.size(), 2u);
+  expectSameSecret(*rows[0], *QMSecretInfo::fromWire(*wireSecret()));
+  EXPECT_EQ(rows[0]->notificationType(), 2);
+  EXPECT_EQ(rows[1]->secretID(), 2);
+  EXPECT_EQ(rows[1]->content(), std::optional<std::string>(std::string(40, 'x')));
+  EXPECT_EQ(plain->tbe_lSId(), 2) << "numbers stay; the texts went to the row";
+
+  auto guides = QMSecretInfo::listFromWire(WireList(std::vector{wireSecret()}), true);
+  ASSERT_EQ(guides.size(), 1u);
+  EXPECT_EQ(guides[0]->notificationType(), 0);
+  EXPECT_EQ(guides[0]->content(), std::optional<std::string>("周末去爬山"));
+
+  EXPECT_TRUE(QMSecretInfo::listFromWire(std::nullopt).empty());
+}
+
 TEST(AppModelsTest, CommentListAndNewCommentForms) {
   struct Case {
     const char* name;

@@ -64,6 +64,17 @@ class Misfit : public TbeObjectV2 {
                    MRP_FIELD(sAfter, "tbev2_p_2_o_sAfter"))
 };
 
+// Two fields declared against their tag order.
+class Reversed : public TbeObjectV2 {
+  NS_DECLARE_CLASS(Reversed)
+  MRP_PROPERTY(int32_t, iSecond, 0)
+  MRP_PROPERTY(std::optional<std::string>, sFirst, "")
+  MRP_DECLARATIONS(Reversed,
+                   MRP_FIELD(iSecond, "tbev2_p_1_o_iSecond"),
+                   MRP_FIELD(sFirst, "tbev2_p_0_o_sFirst"))
+};
+
+NS_DEFINE_CLASS(Reversed, TbeObjectV2)
 NS_DEFINE_CLASS(Misfit, TbeObjectV2)
 NS_DEFINE_CLASS(TwoNumbers, TbeObjectV2)
 NS_DEFINE_CLASS(BadlyDeclared, TbeObjectV2)
@@ -243,6 +254,76 @@ TEST(MrpObjectTest, NumbersConvertToTheFieldsType) {
   EXPECT_EQ(secret.tbe_lSId(), -7) << "truncated toward zero";
   EXPECT_EQ(secret.tbe_iColorId(), 5) << "the low 32 bits";
   EXPECT_EQ(secret.tbe_isFavor(), 2) << "the low 8 bits";
+}
+
+// A struct read as an element of a list (or from an attribute) takes its integers quickly, one
+// after another; it must read them exactly as a struct read on its own does: every size and
+// sign, ZERO, a padded or two-byte head, a double, and integers in the last bytes of the data.
+TEST(MrpObjectTest, IntegersReadTheSameInAListAsAlone) {
+  const struct {
+    const char* fields;  // tag 0 (lSId), then whatever follows
+    int64_t sid;
+  } cases[] = {
+      {"0C", 0},
+      {"00 7F", 127},
+      {"00 80", -128},
+      {"01 80 00", -32768},
+      {"02 7F FF FF FF", INT32_MAX},
+      {"02 FF FF 7F FF", -32769},
+      {"03 80 00 00 00 00 00 00 00", INT64_MIN},
+      {"03 00 00 00 00 00 00 00 05", 5},
+      {"F0 00 09", 9},
+      {"05 00 00 00 00 00 00 1C C0", -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    // lSId, iColorId 7, iType -1 (INT1 FF), isRead 0 (ZERO), the list's other element after it.
+    const std::string secret = std::string(c.fields) + " 20 07 50 FF AC";
+    ZARNSecretInfo alone;
+    ASSERT_TRUE(alone.fromData(bytes(secret)));
+    EXPECT_EQ(alone.tbe_lSId(), c.sid);
+
+    ZARNSecretListRsp page;
+    ASSERT_TRUE(page.fromData(bytes("39 00 02 0A " + secret + " 0B 0A " + secret + " 0B")));
+    ASSERT_EQ(page.tbe_vSecrets()->size(), 2u);
+    for (const auto& element : *page.tbe_vSecrets()) {
+      EXPECT_EQ(element->tbe_lSId(), c.sid);
+      EXPECT_EQ(element->tbe_iColorId(), 7);
+      EXPECT_EQ(element->tbe_iType(), -1);
+      EXPECT_EQ(element->tbe_isRead(), 0);
+      EXPECT_EQ(element->tbe_iNotRead(), 0) << "absent: its initial value";
+      EXPECT_EQ(element->toData(), alone.toData());
+    }
+  }
+}
+
+// The elements of a list share allocations: one held alone keeps its fields after the list and
+// the others are gone.
+TEST(MrpObjectTest, ListElementOutlivesItsList) {
+  std::shared_ptr<ZARNSecretInfo> kept;
+  {
+    auto page = MrpObject::fromData<ZARNSecretListRsp>(makeSamplePage(100)->toData().value());
+    ASSERT_NE(page, nullptr);
+    kept = page->tbe_vSecrets()->at(70);
+  }
+  const auto fresh = makeSamplePage(100)->tbe_vSecrets()->at(70);
+  EXPECT_EQ(kept->toData(), fresh->toData());
+  EXPECT_EQ(kept->tbe_sContent(), fresh->tbe_sContent());
+}
+
+// Fields declared against their tag order are still read by tag, as the schema orders them.
+TEST(MrpObjectTest, FieldsDeclaredOutOfOrderReadByTag) {
+  Reversed writer;
+  writer.setTbe_sFirst("一");
+  writer.setTbe_iSecond(300);
+  const ns::Data encoded = writer.toData().value();
+  EXPECT_EQ(hex(encoded), "06 03 E4 B8 80 11 01 2C");
+  MrpOutputStream inside;
+  inside.writeObject(writer, 0);
+  auto read = MrpObject::objectWithAttributeData<Reversed>(inside.data().value());
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->tbe_sFirst(), "一");
+  EXPECT_EQ(read->tbe_iSecond(), 300);
 }
 
 TEST(MrpObjectTest, FailedDecodeLeavesTheObjectAsItWas) {
