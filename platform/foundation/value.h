@@ -100,6 +100,19 @@ class Value {
 
   static Value null() { return Value(Null{}); }
 
+  // A copy made by the one thread that can reach this value's block: a decoder handing one string
+  // to many places of a tree it is still building. The count rises without an atomic
+  // read-modify-write; once the tree is handed on, its copies count as any others.
+  Value unpublishedCopy() const {
+    if (kind_ != Kind::String) return Value(*this);
+    auto& refs = static_cast<detail::SharedBox<std::string>*>(u_.p)->refs;
+    refs.store(refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    Value copy;
+    copy.kind_ = kind_;
+    copy.u_ = u_;
+    return copy;
+  }
+
   Kind kind() const { return kind_; }
   bool isNil() const { return kind() == Kind::Nil; }
   bool isNull() const { return kind() == Kind::Null; }
