@@ -12,13 +12,24 @@
 //   codec is faster and 2 means it takes twice as long. Each side there also pays for heap work
 //   the other left behind (the chunks of a freed tree are merged by the next large allocation),
 //   so the plain timings are the ones to read first.
+//   After the runs, a summary sets the decode figures against their goals (our throughput at least
+//   0.6 of RapidJSON's both ways, the tree under three times the document). On a busy machine, run
+//   it pinned to one core with repetitions in random order and read the medians:
+//     taskset -c 7 json_bench --benchmark_filter=Decode --benchmark_repetitions=10
+//       --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+//   (one command line)
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "bench/heap_meter.h"
 #include "bench/side_by_side.h"
@@ -150,6 +161,87 @@ void registerBoth(const char* name, Step step) {
       ->Unit(benchmark::kMillisecond);
 }
 
+// The console report, then the decode figures set against their goals: our throughput as a share
+// of RapidJSON's, from the plain timings ("on its own": CPU time per decode, medians over the
+// repetitions) and from the side-by-side runs ("interleaved": the inverse of "ours/ref"), and the
+// tree's size over the document's.
+class DecodeSummary : public benchmark::ConsoleReporter {
+ public:
+  DecodeSummary() : benchmark::ConsoleReporter(OO_None) {}
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      const std::string& name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Aggregate) {
+        if (run.aggregate_name == "median") medians_[name] = measure(run);
+      } else {
+        samples_[name].push_back(measure(run));
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    bool printed = false;
+    for (const char* doc : {"4K", "1M"}) {
+      const std::string suffix = std::string("/") + doc;
+      const Measure* ours = find("BM_Decode/ours" + suffix);
+      const Measure* rapid = find("BM_Decode/rapidjson" + suffix);
+      const Measure* ratio = find("BM_DecodeRatio/rapidjson" + suffix);
+      if (!ours && !ratio) continue;
+      if (!printed) {
+        std::printf("\nJSON decode, our throughput as a share of RapidJSON's (goal >= 0.6), tree/doc (goal < 3):\n");
+      }
+      printed = true;
+      std::printf("  %s:", doc);
+      if (ours && rapid) std::printf("  on its own %.2f", rapid->cpuTime / ours->cpuTime);
+      if (ratio && ratio->oursOverRef > 0) std::printf("  interleaved %.2f", 1 / ratio->oursOverRef);
+      if (ours && ours->treeOverDoc > 0) std::printf("  tree/doc %.2f", ours->treeOverDoc);
+      std::printf("\n");
+    }
+    std::fflush(stdout);
+  }
+
+ private:
+  struct Measure {
+    double cpuTime = 0;
+    double oursOverRef = 0;
+    double treeOverDoc = 0;
+  };
+
+  static Measure measure(const Run& run) {
+    Measure m;
+    m.cpuTime = run.GetAdjustedCPUTime();
+    if (auto it = run.counters.find("ours/ref"); it != run.counters.end()) m.oursOverRef = it->second;
+    if (auto it = run.counters.find("tree/doc"); it != run.counters.end()) m.treeOverDoc = it->second;
+    return m;
+  }
+
+  // The median aggregate when the run had repetitions, else the median of the runs seen.
+  const Measure* find(const std::string& name) {
+    if (auto it = medians_.find(name); it != medians_.end()) return &it->second;
+    auto it = samples_.find(name);
+    if (it == samples_.end() || it->second.empty()) return nullptr;
+    std::vector<Measure> runs = it->second;
+    auto median = [&](double Measure::*field) {
+      std::vector<double> values;
+      for (const Measure& m : runs) values.push_back(m.*field);
+      std::sort(values.begin(), values.end());
+      return values[values.size() / 2];
+    };
+    Measure& m = medians_[name];
+    m.cpuTime = median(&Measure::cpuTime);
+    m.oursOverRef = median(&Measure::oursOverRef);
+    m.treeOverDoc = median(&Measure::treeOverDoc);
+    return &m;
+  }
+
+  std::map<std::string, Measure> medians_;
+  std::map<std::string, std::vector<Measure>> samples_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -165,7 +257,18 @@ int main(int argc, char** argv) {
   registerBoth("BM_EncodeRatio/nlohmann", BM_EncodeRatio<Nlohmann>);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  // Another output format asked for: that format alone, without the summary.
+  bool console = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--benchmark_format=", 0) == 0 && arg != "--benchmark_format=console") console = false;
+  }
+  if (console) {
+    DecodeSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+  } else {
+    benchmark::RunSpecifiedBenchmarks();
+  }
   benchmark::Shutdown();
   return 0;
 }

@@ -100,6 +100,12 @@ std::vector<Case> cases() {
       {"BareExponent", "[1e+]", 0, Value(), "Invalid number."},
       {"BareMinus", "[-]", 0, Value(), "Invalid number."},
       {"LeadingPoint", "[.5]", 0, Value(), kUnexpectedToken},
+      {"DigitsAcrossStrides", "[1234567890123456789,-123456789012345678,12345678.123456789012e+000000012]", 0,
+       array({int64_t{1234567890123456789}, int64_t{-123456789012345678}, 12345678123456789012.0}), ""},
+      {"TwentyTwoDigits", "[1234567890123456789012]", 0, Value(),
+       "The value '1234567890123456789012' exceeded the maximum value that could be represented: "
+       "18446744073709551615."},
+      {"DigitsUpToTheEnd", "[123456789", 0, Value(), "Invalid number."},
       {"CutInsideNumber", "[12", 0, Value(), "Invalid number."},
 
       {"EscapesDecoded", R"(["\"\\\/\b\f\n\r\t\u00e9\u4E2D"])", 0, array({"\"\\/\b\f\n\r\t\xC3\xA9\xE4\xB8\xAD"}), ""},
@@ -133,6 +139,10 @@ std::vector<Case> cases() {
       {"StrayContinuationReplaced", "[\"\x80\x80\"]", kReplace, array({fffd + fffd}), ""},
       {"CutSequenceReplacedKeepsFollowingText", "[\"\xE4\xB8z\"]", kReplace, array({fffd + "z"}), ""},
       {"RawNoncharacter", "[\"\xEF\xBF\xBE\"]", 0, Value(), kIllegalUtf8},
+      {"RawNoncharacterBlock", "[\"\xEF\xB7\x90\"]", 0, Value(), kIllegalUtf8},
+      {"RawPlaneNoncharacter", "[\"\xF0\x9F\xBF\xBE\"]", 0, Value(), kIllegalUtf8},
+      {"FullWidthPunctuationAndFourByteKept", "[\"\xEF\xBC\x8C" + face + "\xEE\x80\x80\"]", 0,
+       array({"\xEF\xBC\x8C" + face + "\xEE\x80\x80"}), ""},
       {"SequenceCutByEnd", "[\"\xE4\xB8", kReplace, Value(), "End of buffer reached while parsing UTF8 in \"\" string."},
       {"ReplacementAfterEscape", "[\"\\n\xFF\"]", kReplace, array({"\n" + fffd}), ""},
 
@@ -277,7 +287,7 @@ TEST(JsonDecodeTest, StringBytesAreCheckedWhereverTheyFall) {
     return error ? std::make_pair(error->localizedDescription(), error->userInfo().get("JCAtIndexKey").int64Value())
                  : std::make_pair(std::string(), int64_t{-1});
   };
-  for (size_t at = 0; at < 20; ++at) {
+  for (size_t at = 0; at < 40; ++at) {
     SCOPED_TRACE(at);
     const std::string body(at, 'a');
     const auto expectedAt = static_cast<int64_t>(2 + at);
@@ -288,6 +298,33 @@ TEST(JsonDecodeTest, StringBytesAreCheckedWhereverTheyFall) {
     const std::string text = "[\"" + body + "\\\"中é\xEF\xBF\xBD" + body + "\", \"" + body + "\"]";
     EXPECT_TRUE(identical(JSONCodecDeserializing::objectFromJSONString(text),
                           Value(Array{body + "\"中é\xEF\xBF\xBD" + body, body})));
+  }
+}
+
+// The dictionaries of a list repeat their keys in one order, and each key is tried against the one
+// that stood at its place before: other spellings of the same text, other texts that begin alike,
+// and repeats within one dictionary still read as they are written.
+TEST(JsonDecodeTest, KeysAtTheSamePlaceReadAsWritten) {
+  const std::string text =
+      R"([{"ab":1,"c":2},{"a\u0062":3,"c":4},{"a\"b":5,"c":6},{"ab\"":7,"c":8},{"a":9,"c":0},)"
+      R"({"ab":1,"ab":2},{"c":3,"ab":4},{"abc":5}])";
+  const Value expected = array({
+      Value(Dictionary{{"ab", 1}, {"c", 2}}), Value(Dictionary{{"ab", 3}, {"c", 4}}),
+      Value(Dictionary{{"a\"b", 5}, {"c", 6}}), Value(Dictionary{{"ab\"", 7}, {"c", 8}}),
+      Value(Dictionary{{"a", 9}, {"c", 0}}), Value(Dictionary{{"ab", 2}}), Value(Dictionary{{"c", 3}, {"ab", 4}}),
+      Value(Dictionary{{"abc", 5}}),
+  });
+  for (unsigned options : {0u, kReplace}) {
+    ns::ErrorPtr error;
+    Value v = JSONCodecDeserializing::objectFromJSONStringWithParseOptions(text, options, &error);
+    EXPECT_EQ(error, nullptr);
+    EXPECT_TRUE(identical(v, expected)) << describe(v);
+  }
+  // A key read past the end of the input is no key, even where the one before would fit.
+  for (const char* cut : {R"([{"ab":1},{"ab)", R"([{"ab":1},{"ab")"}) {
+    ns::ErrorPtr error;
+    EXPECT_TRUE(JSONCodecDeserializing::objectFromJSONStringWithParseOptions(cut, 0, &error).isNil());
+    ASSERT_NE(error, nullptr);
   }
 }
 
