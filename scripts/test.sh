@@ -33,7 +33,7 @@ stage() {
 # tests and benchmarks themselves compile unoptimised (their folders say so).
 configure() {
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_FUZZ=ON >/dev/null
+    -DCMAKE_C_FLAGS_DEBUG="-O1 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_FUZZ=ON -DQM_UNITY=ON >/dev/null
   cmake --build "$build" -j "$jobs"
 }
 stage build configure
@@ -96,7 +96,7 @@ run_tsan() {
   # Unoptimised: a fifth less to compile, and these tests are short enough that running them
   # slower costs less than that.
   cmake -S . -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O0 -g1" \
-    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_TSAN=ON \
+    -DCMAKE_C_FLAGS_DEBUG="-O0 -g1" "${compilers[@]}" "${linker[@]}" "${launcher[@]}" -DQM_TSAN=ON -DQM_UNITY=ON \
     -DQM_BENCH=OFF >/dev/null
   # Each test is named after its executable.
   mapfile -t targets < <(cd "$tsan" && ctest -N -L "$tsan_labels" | sed -n 's/^ *Test *#[0-9]*: //p')

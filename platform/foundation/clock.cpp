@@ -8,10 +8,10 @@ namespace ns {
 
 namespace {
 std::mutex& installMutex() {
-  static auto* m = new std::mutex;  // never destroyed: see installed()
+  static auto* m = new std::mutex;  // never destroyed: see installedClock()
   return *m;
 }
-std::shared_ptr<Clock>& installed() {
+std::shared_ptr<Clock>& installedClock() {
   // Never destroyed: the network, timer and pool threads read the clock while the process exits.
   static auto* c = new std::shared_ptr<Clock>(std::make_shared<RealClock>());
   return *c;
@@ -20,12 +20,12 @@ std::shared_ptr<Clock>& installed() {
 
 std::shared_ptr<Clock> Clock::current() {
   std::lock_guard<std::mutex> lock(installMutex());
-  return installed();
+  return installedClock();
 }
 
 void Clock::install(std::shared_ptr<Clock> clock) {
   std::lock_guard<std::mutex> lock(installMutex());
-  installed() = clock ? std::move(clock) : std::make_shared<RealClock>();
+  installedClock() = clock ? std::move(clock) : std::make_shared<RealClock>();
 }
 
 double RealClock::now() const {

@@ -9,7 +9,7 @@ namespace ui {
 NS_DEFINE_CLASS_NAMED(AlertView, View, "UIAlertView")
 
 namespace {
-std::vector<std::shared_ptr<AlertView>>& shown() {
+std::vector<std::shared_ptr<AlertView>>& shownAlerts() {
   static std::vector<std::shared_ptr<AlertView>> alerts;
   return alerts;
 }
@@ -44,7 +44,7 @@ void AlertView::show() {
   if (visible_) return;
   visible_ = true;
   auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-  shown().push_back(self);
+  shownAlerts().push_back(self);
   std::weak_ptr<AlertView> weak = self;
   detail::presentPanel(*this, detail::panelWindow(nullptr),
                        {false, title_, message_, buttons_, cancelIndex_, -1, [weak](int64_t index) {
@@ -56,7 +56,7 @@ void AlertView::dismiss(int64_t index) {
   auto keep = std::static_pointer_cast<AlertView>(shared_from_this());
   if (auto d = delegate()) d->alertViewWillDismissWithButtonIndex(*this, index);
   visible_ = false;
-  auto& list = shown();
+  auto& list = shownAlerts();
   list.erase(std::remove(list.begin(), list.end(), keep), list.end());
   detail::removePanel(*this);
   if (auto d = delegate()) d->alertViewDidDismissWithButtonIndex(*this, index);
@@ -79,18 +79,18 @@ bool AlertView::pressButton(int64_t index) {
   return true;
 }
 
-std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() { return shown(); }
+std::vector<std::shared_ptr<AlertView>> AlertView::visibleAlertViews() { return shownAlerts(); }
 
 std::shared_ptr<AlertView> AlertView::lastVisibleAlertView() {
-  return shown().empty() ? nullptr : shown().back();
+  return shownAlerts().empty() ? nullptr : shownAlerts().back();
 }
 
 void AlertView::resetForTesting() {
-  for (auto& alert : shown()) {
+  for (auto& alert : shownAlerts()) {
     alert->visible_ = false;
     detail::removePanel(*alert);
   }
-  shown().clear();
+  shownAlerts().clear();
 }
 
 }  // namespace ui

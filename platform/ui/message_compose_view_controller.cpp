@@ -16,7 +16,7 @@ struct ComposerFakes {
   MessageComposeResult sendResult = MessageComposeResult::Sent;
   std::vector<MessageComposeViewController::Message> sent;
 };
-ComposerFakes& fakes() {
+ComposerFakes& composerFakes() {
   static ComposerFakes shared;
   return shared;
 }
@@ -28,20 +28,22 @@ std::string joined(const std::vector<std::string>& parts) {
 }
 }  // namespace
 
-bool MessageComposeViewController::canSendText() { return fakes().available && fakes().canSend; }
-bool MessageComposeViewController::isAvailable() { return fakes().available; }
-void MessageComposeViewController::setCanSendTextForTesting(bool can) { fakes().canSend = can; }
-void MessageComposeViewController::setAvailableForTesting(bool available) { fakes().available = available; }
-void MessageComposeViewController::setSendResultForTesting(MessageComposeResult result) { fakes().sendResult = result; }
-const std::vector<MessageComposeViewController::Message>& MessageComposeViewController::sentMessages() {
-  return fakes().sent;
+bool MessageComposeViewController::canSendText() { return composerFakes().available && composerFakes().canSend; }
+bool MessageComposeViewController::isAvailable() { return composerFakes().available; }
+void MessageComposeViewController::setCanSendTextForTesting(bool can) { composerFakes().canSend = can; }
+void MessageComposeViewController::setAvailableForTesting(bool available) { composerFakes().available = available; }
+void MessageComposeViewController::setSendResultForTesting(MessageComposeResult result) {
+  composerFakes().sendResult = result;
 }
-void MessageComposeViewController::resetForTesting() { fakes() = ComposerFakes{}; }
+const std::vector<MessageComposeViewController::Message>& MessageComposeViewController::sentMessages() {
+  return composerFakes().sent;
+}
+void MessageComposeViewController::resetForTesting() { composerFakes() = ComposerFakes{}; }
 
 void MessageComposeViewController::send() {
   if (finished_) return;
-  MessageComposeResult result = fakes().sendResult;
-  if (result == MessageComposeResult::Sent) fakes().sent.push_back({recipients_, body_});
+  MessageComposeResult result = composerFakes().sendResult;
+  if (result == MessageComposeResult::Sent) composerFakes().sent.push_back({recipients_, body_});
   finish(result);
 }
 

@@ -31,7 +31,7 @@ std::set<int64_t> rowsIn(const std::set<IndexPath>& paths, int64_t section) {
   return rows;
 }
 
-std::string describePath(const IndexPath& p) {
+std::string describeUpdatePath(const IndexPath& p) {
   return "row " + std::to_string(p.row) + " in section " + std::to_string(p.section);
 }
 
@@ -133,12 +133,12 @@ void TableView::applyBatch(Batch b) {
   for (const auto* set : {&b.deletedRows, &b.reloadedRows}) {
     for (const IndexPath& p : *set) {
       if (p.section < 0 || p.section >= oldN || p.row < 0 || p.row >= oldCounts[static_cast<size_t>(p.section)])
-        fail(describePath(p) + " does not exist");
+        fail(describeUpdatePath(p) + " does not exist");
     }
   }
   for (const IndexPath& p : b.insertedRows) {
     if (p.section < 0 || p.section >= newN || p.row < 0 || p.row >= newCounts[static_cast<size_t>(p.section)])
-      fail("inserted " + describePath(p) + " is out of range");
+      fail("inserted " + describeUpdatePath(p) + " is out of range");
   }
   std::map<int64_t, int64_t> sectionMap;  // old section -> new, for the sections that stay
   if (fault.empty()) {

@@ -10,8 +10,8 @@ NS_DEFINE_CLASS(QMPostDetailCommentCellTableViewCell, ui::TableViewCell)
 
 namespace {
 
-constexpr double kPopInDuration = 0.5;
-constexpr double kPopOutDuration = 0.4;
+constexpr double kCommentPopInDuration = 0.5;
+constexpr double kCommentPopOutDuration = 0.4;
 constexpr int32_t kFavorTypeComment = 1;
 
 }  // namespace
@@ -62,10 +62,10 @@ void QMPostDetailCommentCellTableViewCell::likeAction() {
   const bool like = !isLike_;
   if (likeButton_) {
     if (like) {
-      likeButton_->popOutsideWithDuration(kPopOutDuration);
+      likeButton_->popOutsideWithDuration(kCommentPopOutDuration);
       likeButton_->setImage(gfx::Image::imageNamed("like_press_icon.png"), ui::UIControlStateNormal);
     } else {
-      likeButton_->popInsideWithDuration(kPopInDuration);
+      likeButton_->popInsideWithDuration(kCommentPopInDuration);
       likeButton_->setImage(gfx::Image::imageNamed("like_normal_icon.png"), ui::UIControlStateNormal);
       likeButton_->animate();
     }

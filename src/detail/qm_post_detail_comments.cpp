@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double kLabelFontSize = 14;
+constexpr double kCommentLabelFontSize = 14;
 constexpr double kInputFontSize = 17;
 constexpr double kPostFontSize = 15;
 constexpr double kBarHideDuration = 0.3;
@@ -96,7 +96,7 @@ void QMPostDetailViewController::buildCommentInput() {
   loadingCommentLabel_->setText("正在加载评论...");
   loadingCommentLabel_->setTextAlignment(ui::TextAlignment::Center);
   for (const auto& label : {noCommentLabel_, loadingCommentLabel_}) {
-    label->setFont(ui::Font::systemFontOfSize(kLabelFontSize));
+    label->setFont(ui::Font::systemFontOfSize(kCommentLabelFontSize));
     label->setTextColor(grey());
     label->setBackgroundColor(gfx::Color::clearColor());
   }

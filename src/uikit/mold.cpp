@@ -9,7 +9,7 @@
 
 namespace {
 
-GRVFunctionRegistry& registry() {
+GRVFunctionRegistry& moldRegistry() {
   static GRVFunctionRegistry* shared = new GRVFunctionRegistry;
   return *shared;
 }
@@ -130,21 +130,21 @@ ns::AttributedString Mold::attributedStringByReplaceingMoldCode(const ns::Attrib
 }
 
 void Mold::functionRegisterWithName(const std::string& name, std::shared_ptr<ns::Object> owner, std::string selector) {
-  registry().functionRegisterWithName(name, std::move(owner), std::move(selector));
+  moldRegistry().functionRegisterWithName(name, std::move(owner), std::move(selector));
 }
 
 void Mold::functionUnregisterWithName(const std::optional<std::string>& name, const std::shared_ptr<ns::Object>& owner) {
-  registry().functionUnregisterWithName(name, owner);
+  moldRegistry().functionUnregisterWithName(name, owner);
 }
 
 ns::Value Mold::executeFunctionWithName(const std::string& name, const std::string& value, const ns::Array& params) {
-  auto entry = registry().entry(name);
+  auto entry = moldRegistry().entry(name);
   if (!entry) return ns::Value(value);
   if (!entry->owner || !entry->owner->respondsTo(entry->selector)) return ns::Value("");
   return entry->owner->perform(entry->selector, {ns::Value(ns::Dictionary{{"value", value}, {"params", params}})});
 }
 
 void Mold::resetForTesting() {
-  registry().functionUnregisterWithName(std::nullopt, nullptr);
+  moldRegistry().functionUnregisterWithName(std::nullopt, nullptr);
   Mold_SystemFunction::resetForTesting();
 }

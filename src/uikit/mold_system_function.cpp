@@ -20,13 +20,13 @@ namespace {
 
 using Modifier = ns::Value (Mold_SystemFunction::*)(const ns::Dictionary&) const;
 
-struct Registration {
+struct MoldRegistration {
   const char* name;
   const char* selector;
   Modifier method;
 };
 
-constexpr Registration kModifiers[] = {
+constexpr MoldRegistration kModifiers[] = {
     {"replace", "replace:", &Mold_SystemFunction::replace},
     {"length", "length:", &Mold_SystemFunction::length},
     {"dateFormat", "dateFormat:", &Mold_SystemFunction::dateFormat},
@@ -135,7 +135,7 @@ bool isSingleFloatingFormat(std::string_view format) {
 
 std::shared_ptr<Mold_SystemFunction> Mold_SystemFunction::shareInstance() {
   static const std::shared_ptr<Mold_SystemFunction> shared = [] {
-    for (const Registration& r : kModifiers) addDictionaryMethod<Mold_SystemFunction>(r.selector, r.method);
+    for (const MoldRegistration& r : kModifiers) addDictionaryMethod<Mold_SystemFunction>(r.selector, r.method);
     return std::make_shared<Mold_SystemFunction>();
   }();
   return shared;
@@ -146,7 +146,7 @@ void Mold_SystemFunction::systemFunctionRegister() {
   if (gRegistered) return;
   gRegistered = true;
   auto shared = shareInstance();
-  for (const Registration& r : kModifiers) Mold::functionRegisterWithName(r.name, shared, r.selector);
+  for (const MoldRegistration& r : kModifiers) Mold::functionRegisterWithName(r.name, shared, r.selector);
 }
 
 void Mold_SystemFunction::resetForTesting() {

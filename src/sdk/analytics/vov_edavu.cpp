@@ -77,7 +77,6 @@ NS_DEFINE_CLASS(VovEdavu, ns::Object)
 
 namespace {
 
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 std::string fromEnvironment(const char* name, std::string fallback) {
   const char* value = std::getenv(name);
@@ -157,7 +156,7 @@ void VovEdavu::startWithAppkey(const std::optional<std::string>& appKey, int rep
   dedovLog("analytics agent version %s and app version %s", getAgentVersion().c_str(),
            VDANUtil::appVersionString().c_str());
   sharedInstance();
-  if (nonEmpty(appKey)) {
+  if (nonEmptyText(appKey)) {
     {
       std::lock_guard lock(state().mutex);
       state().appKey = appKey;
@@ -167,7 +166,7 @@ void VovEdavu::startWithAppkey(const std::optional<std::string>& appKey, int rep
     std::lock_guard lock(state().mutex);
     state().sessionId = sessionId;
   }
-  if (nonEmpty(channelId)) {
+  if (nonEmptyText(channelId)) {
     std::lock_guard lock(state().mutex);
     state().channel = channelId;
   }
@@ -309,7 +308,7 @@ void VovEdavu::setLogEnabled(bool enabled) { state().logEnabled = enabled; }
 bool VovEdavu::dedovLogEnabled() { return state().logEnabled; }
 
 void VovEdavu::setAppVersion(const std::optional<std::string>& version) {
-  if (!nonEmpty(version)) return;
+  if (!nonEmptyText(version)) return;
   std::lock_guard lock(state().mutex);
   state().appVersion = version;
 }
@@ -320,14 +319,14 @@ std::string VovEdavu::appVersion() {
 }
 
 void VovEdavu::setWrapperType(const std::optional<std::string>& type) {
-  if (!nonEmpty(type)) return;
+  if (!nonEmptyText(type)) return;
   auto instance = sharedInstance();
   std::lock_guard lock(state().mutex);
   instance->wrapperType_ = type;
 }
 
 void VovEdavu::setWrapperVersion(const std::optional<std::string>& version) {
-  if (!nonEmpty(version)) return;
+  if (!nonEmptyText(version)) return;
   auto instance = sharedInstance();
   std::lock_guard lock(state().mutex);
   instance->wrapperVersion_ = version;
@@ -444,11 +443,11 @@ std::string VovEdavu::appKey() const {
 std::string VovEdavu::channelId() const {
   {
     std::lock_guard lock(state().mutex);
-    if (nonEmpty(state().channel)) return *state().channel;
+    if (nonEmptyText(state().channel)) return *state().channel;
   }
   if (internal_->delegateHas(VovEdavuDelegate::Selector::ChannelId)) {
     if (auto delegate = internal_->delegate()) {
-      if (auto channel = delegate->channelId(); nonEmpty(channel)) return *channel;
+      if (auto channel = delegate->channelId(); nonEmptyText(channel)) return *channel;
     }
   }
   return "App Store";

@@ -15,7 +15,6 @@ std::string pairKey(const std::optional<std::string>& first, const std::optional
   return std::string(orNull(first)) + orNull(second);
 }
 
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // Removes and returns the newest begin waiting under key.
 template <class Record>
@@ -103,7 +102,7 @@ void VovEdavu::beginEvent(const std::optional<std::string>& eventId, const std::
   if (!validEventID(eventId)) return;
   VDANEvent event;
   event.setEvent_id(*eventId);
-  event.setLabel(nonEmpty(label) ? *label : *eventId);
+  event.setLabel(nonEmptyText(label) ? *label : *eventId);
   event.setAcc(0);
   event.setSession_id(currentSessionID());
   std::string key = pairKey(eventId, label);
@@ -137,7 +136,7 @@ void VovEdavu::event(const std::optional<std::string>& eventId, const ns::Dictio
 
 void VovEdavu::beginEvent(const std::optional<std::string>& eventId, const std::optional<std::string>& primarykey,
                           const ns::Dictionary& attributes) {
-  if (!validEventID(eventId) || !nonEmpty(primarykey) || attributes.empty()) return;
+  if (!validEventID(eventId) || !nonEmptyText(primarykey) || attributes.empty()) return;
   VDANEkv record(*eventId, primarykey, attributes);
   std::string key = pairKey(eventId, primarykey);
   sharedInternal()->withLists(
@@ -146,7 +145,7 @@ void VovEdavu::beginEvent(const std::optional<std::string>& eventId, const std::
 
 void VovEdavu::endEventPrimarykey(const std::optional<std::string>& eventId,
                                   const std::optional<std::string>& primarykey) {
-  if (!validEventID(eventId) || !nonEmpty(primarykey)) return;
+  if (!validEventID(eventId) || !nonEmptyText(primarykey)) return;
   std::string key = pairKey(eventId, primarykey);
   auto ended = sharedInternal()->withLists(
       [&](VovEdavuInternal::Lists& lists) { return takeNewest(lists.ekvBeginTimes, key); });

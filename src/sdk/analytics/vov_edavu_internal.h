@@ -29,6 +29,9 @@
 #include "src/sdk/analytics/vdan_records.h"
 #include "src/sdk/analytics/vov_edavu.h"
 
+// A text that is there and not empty: what the entry points take as given.
+inline bool nonEmptyText(const std::optional<std::string>& text) { return text && !text->empty(); }
+
 class VovEdavuInternal : public std::enable_shared_from_this<VovEdavuInternal> {
  public:
   struct Lists {

@@ -19,7 +19,6 @@ using vovedavu::state;
 
 namespace {
 
-bool nonEmpty(const std::optional<std::string>& text) { return text && !text->empty(); }
 
 // A value as a "%@" format writes it.
 std::string formatted(const ns::Value& value) {
@@ -265,7 +264,7 @@ void VovEdavu::logPageView(const std::optional<std::string>& name, int seconds) 
 }
 
 void VovEdavu::beginLogPageView(const std::optional<std::string>& name) {
-  if (!nonEmpty(name)) return;
+  if (!nonEmptyText(name)) return;
   std::lock_guard lock(state().mutex);
   state().pageViewStarts.set(*name, ns::Clock::nowSeconds());
 }
@@ -285,7 +284,7 @@ void VovEdavu::endLogPageView(const std::optional<std::string>& name) {
 }
 
 void VovEdavu::logPageView(const std::optional<std::string>& name) {
-  if (!nonEmpty(name)) return;
+  if (!nonEmptyText(name)) return;
   double now = ns::Clock::nowSeconds();
   std::lock_guard lock(state().mutex);
   if (const ns::Value* begun = state().toggleStarts.find(*name)) {

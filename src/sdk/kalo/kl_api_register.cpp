@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kContentType = "content";
+constexpr const char* kRegisterContentType = "content";
 
 bool contains2x(const ns::Value& name) { return name.stringValue().find("@2x") != std::string::npos; }
 
@@ -43,7 +43,7 @@ void setText(ns::Dictionary& record, const char* key, const ns::Value& value) {
 
 std::optional<ns::Dictionary> KLApiRegister::getRegisterDictionary(const std::shared_ptr<ui::Pasteboard>& pasteboard) {
   if (!pasteboard) return std::nullopt;
-  ns::Value list = KaloApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(kContentType));
+  ns::Value list = KaloApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(kRegisterContentType));
   if (const ns::Dictionary* dictionary = list.asDictionary()) return *dictionary;
   return std::nullopt;
 }
@@ -92,6 +92,6 @@ bool KLApiRegister::registerApp(const std::optional<std::string>& appID, const s
   all.set(*appID, record);
   auto data = KaloApiUtil::dataFromPropertyList(all);
   if (!data) return false;
-  board->setData(*data, kContentType);
+  board->setData(*data, kRegisterContentType);
   return true;
 }

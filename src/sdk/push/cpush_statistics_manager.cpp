@@ -32,7 +32,7 @@ std::mutex& sharedMutex() {
   return mutex;
 }
 
-std::shared_ptr<CPushStatisticsManager>& sharedSlot() {
+std::shared_ptr<CPushStatisticsManager>& sharedStatisticsSlot() {
   static std::shared_ptr<CPushStatisticsManager> instance;
   return instance;
 }
@@ -59,13 +59,13 @@ constexpr uint8_t kAlteredMagic[2] = {0x75, 0x7B};
 
 std::shared_ptr<CPushStatisticsManager> CPushStatisticsManager::sharedInstance() {
   std::lock_guard lock(sharedMutex());
-  if (!sharedSlot()) sharedSlot() = std::make_shared<CPushStatisticsManager>();
-  return sharedSlot();
+  if (!sharedStatisticsSlot()) sharedStatisticsSlot() = std::make_shared<CPushStatisticsManager>();
+  return sharedStatisticsSlot();
 }
 
 void CPushStatisticsManager::resetForTesting() {
   std::lock_guard lock(sharedMutex());
-  sharedSlot().reset();
+  sharedStatisticsSlot().reset();
 }
 
 size_t CPushStatisticsManager::uploadsInFlightForTesting() { return uploadsInFlight.load(); }
@@ -110,7 +110,7 @@ void CPushStatisticsManager::checkStatSend() {
   std::shared_ptr<CPushStatisticsManager> self;
   {
     std::lock_guard lock(sharedMutex());
-    self = sharedSlot();
+    self = sharedStatisticsSlot();
   }
   if (self.get() != this) return;  // only the shared manager uploads
   ++uploadsInFlight;

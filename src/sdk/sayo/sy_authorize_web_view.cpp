@@ -35,7 +35,7 @@ std::vector<std::shared_ptr<SYAuthorizeWebView>>& shown() {
   return *views;
 }
 
-std::shared_ptr<ui::Application> application() { return ui::Application::sharedApplication(); }
+std::shared_ptr<ui::Application> sharedApp() { return ui::Application::sharedApplication(); }
 
 bool isLandscape(ui::InterfaceOrientation orientation) {
   return orientation == ui::InterfaceOrientation::LandscapeLeft || orientation == ui::InterfaceOrientation::LandscapeRight;
@@ -173,9 +173,9 @@ void SYAuthorizeWebView::cleanCookies() {
 }
 
 void SYAuthorizeWebView::showWebView() {
-  std::shared_ptr<ui::Window> window = application()->keyWindow();
+  std::shared_ptr<ui::Window> window = sharedApp()->keyWindow();
   if (!window) {
-    auto windows = application()->windows();
+    auto windows = sharedApp()->windows();
     if (!windows.empty()) window = windows.front();
   }
   if (window) modalBackgroundView_->setFrame(window->frame());
@@ -291,7 +291,7 @@ void SYAuthorizeWebView::sizeToFitOrientation(bool transform) {
   const gfx::Rect frame = ui::Screen::mainScreen()->applicationFrame();
   const double x = frame.origin.x, y = frame.origin.y, w = frame.size.width, h = frame.size.height;
   const double factor = SayoSDKIsDeviceIPad() ? kTabletFactor : 1.0;
-  previousOrientation_ = application()->statusBarOrientation();
+  previousOrientation_ = sharedApp()->statusBarOrientation();
   if (isLandscape(previousOrientation_)) {
     setFrame({0, 0, std::floor(h * factor), std::floor(w * factor)});
   } else {
@@ -302,7 +302,7 @@ void SYAuthorizeWebView::sizeToFitOrientation(bool transform) {
 }
 
 gfx::AffineTransform SYAuthorizeWebView::transformForOrientation() const {
-  switch (application()->statusBarOrientation()) {
+  switch (sharedApp()->statusBarOrientation()) {
     case ui::InterfaceOrientation::PortraitUpsideDown:
       return gfx::AffineTransform::makeRotation(-std::numbers::pi);
     case ui::InterfaceOrientation::LandscapeRight:
@@ -320,15 +320,15 @@ bool SYAuthorizeWebView::shouldRotateToOrientation(ui::InterfaceOrientation orie
 }
 
 void SYAuthorizeWebView::deviceOrientationDidChange() {
-  const ui::InterfaceOrientation orientation = application()->statusBarOrientation();
+  const ui::InterfaceOrientation orientation = sharedApp()->statusBarOrientation();
   if (!shouldRotateToOrientation(orientation)) return;
   updateWebOrientation();
-  ui::View::animateWithDuration(application()->statusBarOrientationAnimationDuration(),
+  ui::View::animateWithDuration(sharedApp()->statusBarOrientationAnimationDuration(),
                                 [this] { sizeToFitOrientation(true); });
 }
 
 void SYAuthorizeWebView::updateWebOrientation() {
-  if (isLandscape(application()->statusBarOrientation())) {
+  if (isLandscape(sharedApp()->statusBarOrientation())) {
     webView_->stringByEvaluatingJavaScriptFromString("document.body.setAttribute('orientation', 90);");
   } else {
     webView_->stringByEvaluatingJavaScriptFromString("document.body.removeAttribute('orientation');");

@@ -3,6 +3,7 @@
 // the script as the same text instead of breaking the command.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,12 @@ namespace pemo_script {
 // line breaks, U+2028, U+2029 and other control characters as escapes; bytes that are not UTF-8
 // as U+FFFD.
 std::string literal(std::string_view text);
+
+// A value as script text: literal() between single quotes, or null for a missing one, so the
+// script never holds the text of a missing object.
+inline std::string quotedOrNull(const std::optional<std::string>& value) {
+  return value ? "'" + literal(*value) + "'" : "null";
+}
 
 // JSON text made safe to insert as a script expression: U+2028 and U+2029, which JSON allows raw
 // in strings and script does not, as escapes.

@@ -16,15 +16,11 @@
 #include "src/sdk/pemo/report/rz_appid_convert.h"
 #include "src/sdk/pemo/share/pemo_api.h"
 
+using pemo_script::quotedOrNull;
+
 NS_DEFINE_CLASS(RezidarOAuth, ns::Object)
 
 namespace {
-
-// A value as script text: an escaped string literal, or null for a missing one, so the script
-// never holds the text of a missing object.
-std::string scriptValue(const std::optional<std::string>& value) {
-  return value ? "'" + pemo_script::literal(*value) + "'" : "null";
-}
 
 std::shared_ptr<VAVIRUJSBridge> bridge() { return VAVIRUJSBridge::shareInstance(); }
 
@@ -100,7 +96,7 @@ void RezidarOAuth::startUpdateTimer() {
 
 void RezidarOAuth::startScript() {
   jsRegister();
-  evaluate("rezidar.zauth.init(" + scriptValue(appId_) + ");");
+  evaluate("rezidar.zauth.init(" + quotedOrNull(appId_) + ");");
 }
 
 std::string RezidarOAuth::evaluate(const std::string& script) const {
@@ -125,7 +121,7 @@ std::optional<std::string> RezidarOAuth::accessToken() const {
 
 void RezidarOAuth::setAccessToken(const std::optional<std::string>& token) {
   accessToken_ = token;
-  evaluate("rezidar.oauth.accessToken = " + scriptValue(token) + ";");
+  evaluate("rezidar.oauth.accessToken = " + quotedOrNull(token) + ";");
 }
 
 std::optional<std::string> RezidarOAuth::openId() const {
@@ -135,7 +131,7 @@ std::optional<std::string> RezidarOAuth::openId() const {
 
 void RezidarOAuth::setOpenId(const std::optional<std::string>& openId) {
   openId_ = openId;
-  evaluate("rezidar.oauth.openId = " + scriptValue(openId));
+  evaluate("rezidar.oauth.openId = " + quotedOrNull(openId));
   if (openId && !openId->empty()) PemoApi::registerVOVedurorOpenId(*openId);
 }
 
@@ -153,7 +149,7 @@ void RezidarOAuth::setExpirationDate(const std::optional<ns::Date>& date) {
 }
 
 bool RezidarOAuth::handleOpenURL(const std::string& url) {
-  return evaluate("rezidar.localresult.handleAuthorizeResult(" + scriptValue(OpenApi::urlencode(url)) + ")") == "YES";
+  return evaluate("rezidar.localresult.handleAuthorizeResult(" + quotedOrNull(OpenApi::urlencode(url)) + ")") == "YES";
 }
 
 bool RezidarOAuth::oldCanhandleOpenURL(const std::string& url) const {
@@ -225,7 +221,7 @@ std::string RezidarOAuth::jsCallHandleOpenURLByOAuth(const ns::Value& dictionary
 bool RezidarOAuth::webViewKitShouldStartLoadWithRequest(RZWebViewKit& kit, const ns::URLRequest& request,
                                                         ui::WebViewNavigationType) {
   if (rzUiKit_ && rzUiKit_->webViewKit().get() == &kit) return dialogPageShouldStartLoad(request);
-  return evaluate("appUtils.nativeWebViewCallback(" + scriptValue(request.url().absoluteString()) + ")") == "true";
+  return evaluate("appUtils.nativeWebViewCallback(" + quotedOrNull(request.url().absoluteString()) + ")") == "true";
 }
 
 void RezidarOAuth::webViewKitDidLoadWithNetworkError(RZWebViewKit& kit, const ns::ErrorPtr&) {

@@ -21,6 +21,8 @@
 #include "src/sdk/pemo/request/url_extend.h"
 #include "src/sdk/pemo/share/common_sdk.h"
 
+using pemo_script::quotedOrNull;
+
 namespace {
 
 using Callback = RezidarLoginDelegate::Callback;
@@ -34,17 +36,13 @@ constexpr int64_t kNotConnectedToInternet = -1009;
 constexpr size_t kCallbackHead = 10;
 constexpr size_t kCallbackTail = 13;
 
-std::string scriptValue(const std::optional<std::string>& value) {
-  return value ? "'" + pemo_script::literal(*value) + "'" : "null";
-}
-
 std::string joined(const std::vector<std::string>& items) {
   std::string text;
   for (size_t i = 0; i < items.size(); ++i) text += (i ? "," : "") + items[i];
   return text;
 }
 
-std::optional<std::string> textIn(const ns::Value& params, const char* key) {
+std::optional<std::string> loginTextIn(const ns::Value& params, const char* key) {
   const ns::Dictionary* d = params.asDictionary();
   const ns::Value value = d ? d->get(key) : ns::Value();
   return value.isString() ? std::optional<std::string>(*value.asString()) : std::nullopt;
@@ -143,7 +141,7 @@ bool RezidarOAuth::authorizeWithPermissions(const std::vector<std::string>& perm
     jscount = 0;
   }
   if (version > 4) ++jscount;
-  evaluate("rezidar.zauth.login(" + scriptValue(joined(asked)) + ")");
+  evaluate("rezidar.zauth.login(" + quotedOrNull(joined(asked)) + ")");
   return true;
 }
 
@@ -151,12 +149,12 @@ int RezidarOAuth::jsCount() { return jscount; }
 void RezidarOAuth::resetJsCountForTesting() { jscount = 0; }
 
 bool RezidarOAuth::incrAuthWithPermissions(const std::vector<std::string>& permissions) {
-  evaluate("rezidar.zauth.inAuth(" + scriptValue(joined(permissions)) + ")");
+  evaluate("rezidar.zauth.inAuth(" + quotedOrNull(joined(permissions)) + ")");
   return true;
 }
 
 bool RezidarOAuth::reauthorizeWithPermissions(const std::vector<std::string>& permissions) {
-  evaluate("rezidar.zauth.login(" + scriptValue(joined(permissions)) + ")");
+  evaluate("rezidar.zauth.login(" + quotedOrNull(joined(permissions)) + ")");
   return true;
 }
 
@@ -226,20 +224,20 @@ void RezidarOAuth::logout(const std::shared_ptr<RezidarSessionDelegate>& delegat
 }
 
 std::string RezidarOAuth::authorizeInappWithParams(const ns::Value& params) {
-  const bool firstCall = textIn(params, "firstCallapp") != std::optional<std::string>("Redov");
+  const bool firstCall = loginTextIn(params, "firstCallapp") != std::optional<std::string>("Redov");
   OpenApi::authorizeWithPermission(std::nullopt, self(), firstCall);
   return "0";
 }
 
 bool RezidarOAuth::authorizeInWebviewKitWithParams(const ns::Value& params) {
-  const auto permission = textIn(params, "permission");
+  const auto permission = loginTextIn(params, "permission");
   const std::vector<std::string> permissions = permission ? splitText(*permission, ',') : std::vector<std::string>{};
   std::optional<ns::Dictionary> extra;
-  const auto isAdd = textIn(params, "isAdd");
-  const auto token = textIn(params, "accessToken");
+  const auto isAdd = loginTextIn(params, "isAdd");
+  const auto token = loginTextIn(params, "accessToken");
   if (isAdd && token) extra = ns::Dictionary{{"isadd", *isAdd}, {"access_token", *token}};
-  return authorizeWithRezidarAppAuthInappId(textIn(params, "appid"), permissions, textIn(params, "appScheme"),
-                                            textIn(params, "redirecURI"), extra, self());
+  return authorizeWithRezidarAppAuthInappId(loginTextIn(params, "appid"), permissions, loginTextIn(params, "appScheme"),
+                                            loginTextIn(params, "redirecURI"), extra, self());
 }
 
 void RezidarOAuth::keepAPIRequest(const std::shared_ptr<APIBase>& call) {
@@ -456,7 +454,7 @@ bool RezidarOAuth::responds(Callback callback) const {
 void RezidarOAuth::rezidarDidLogin() {
   const auto token = accessToken();
   const auto open = openId();
-  evaluate("rezidar.result.loginComplete(" + scriptValue(token) + "," + scriptValue(open) + "," +
+  evaluate("rezidar.result.loginComplete(" + quotedOrNull(token) + "," + quotedOrNull(open) + "," +
            pemo_script::decimal(expirationDate().secondsSince1970 * 1000) + ")");
   tell(sessionDelegate(), Callback::DidLogin, [](RezidarLoginDelegate& d) { d.rezidarDidLogin(); });
 }

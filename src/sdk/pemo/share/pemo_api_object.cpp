@@ -40,7 +40,7 @@ namespace {
 constexpr const char* kTextArray = "textArray";
 constexpr const char* kPictureArray = "pictureArray";
 constexpr const char* kLayoutType = "layoutType";
-constexpr const char* kPreviewImageData = "previewimageData";
+constexpr const char* kObjectPreviewImageData = "previewimageData";
 
 ns::Array asArray(const std::vector<std::string>& texts) { return ns::Array(texts.begin(), texts.end()); }
 ns::Array asArray(const std::vector<ns::Data>& bytes) { return ns::Array(bytes.begin(), bytes.end()); }
@@ -88,7 +88,7 @@ std::shared_ptr<PemoApiCommonContentObject> PemoApiCommonContentObject::objectWi
     return nullptr;
   }
   object->layoutType_ = static_cast<uint32_t>(ns::intValue(dictionary->get(kLayoutType)));
-  const ns::Value preview = dictionary->get(kPreviewImageData);
+  const ns::Value preview = dictionary->get(kObjectPreviewImageData);
   if (const ns::Data* bytes = preview.asData()) object->previewImageData_ = *bytes;
   return object;
 }
@@ -98,7 +98,7 @@ ns::Dictionary PemoApiCommonContentObject::toDictionary() const {
   if (textArray_) dictionary.set(kTextArray, asArray(*textArray_));
   if (pictureDataArray_) dictionary.set(kPictureArray, asArray(*pictureDataArray_));
   dictionary.set(kLayoutType, static_cast<uint64_t>(layoutType_));
-  if (previewImageData_) dictionary.set(kPreviewImageData, *previewImageData_);
+  if (previewImageData_) dictionary.set(kObjectPreviewImageData, *previewImageData_);
   return dictionary;
 }
 

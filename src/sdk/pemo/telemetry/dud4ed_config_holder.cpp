@@ -10,7 +10,7 @@ constexpr uint32_t kSDKConfig = 1;
 constexpr uint32_t kAppConfig = 2;
 constexpr const char* kLowestHibernateVersion = "0.5.5";
 
-std::mutex sharedMutex;
+std::mutex holderMutex;
 std::shared_ptr<DUD4EDDataConfigHolder> sharedHolder;
 
 }  // namespace
@@ -18,7 +18,7 @@ std::shared_ptr<DUD4EDDataConfigHolder> sharedHolder;
 void DUD4EDDataConfigHolder::initSingleton(const std::function<void()>& completion) {
   std::shared_ptr<DUD4EDDataConfigHolder> holder;
   {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(holderMutex);
     if (sharedHolder) return;
     sharedHolder = holder = std::make_shared<DUD4EDDataConfigHolder>();
   }
@@ -27,12 +27,12 @@ void DUD4EDDataConfigHolder::initSingleton(const std::function<void()>& completi
 }
 
 std::shared_ptr<DUD4EDDataConfigHolder> DUD4EDDataConfigHolder::getInstance() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(holderMutex);
   return sharedHolder;
 }
 
 void DUD4EDDataConfigHolder::resetForTesting() {
-  std::lock_guard lock(sharedMutex);
+  std::lock_guard lock(holderMutex);
   sharedHolder.reset();
 }
 

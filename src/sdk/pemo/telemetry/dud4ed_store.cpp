@@ -78,7 +78,7 @@ uint32_t integerColumn(const std::optional<std::string>& text) {
   }
 }
 
-uint32_t nowSeconds() { return static_cast<uint32_t>(ns::Clock::nowSeconds()); }
+uint32_t storeNowSeconds() { return static_cast<uint32_t>(ns::Clock::nowSeconds()); }
 
 }  // namespace
 
@@ -324,7 +324,7 @@ std::optional<DUD4EDUser> DUD4EDStore::loadUserNow() {
   if (execute_query(getDB(), &rows, "select uid,user_type,app_ver,ts from user") != SQLITE_OK) return std::nullopt;
   if (rows.empty()) {
     const DUD4EDEnv& env = DUD4EDHelper::getInstance().getEnv();
-    DUD4EDUser user{env.deviceid, 0, env.app_version, nowSeconds()};
+    DUD4EDUser user{env.deviceid, 0, env.app_version, storeNowSeconds()};
     updateDatabase("insert into user values(?, ?, ?, ?)", {user.uid, user.userType, user.appVer, user.tagTime});
     return user;
   }
