@@ -1,10 +1,13 @@
 #include "platform/ui/nib.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <unordered_map>
 #include <cctype>
 
 #include "platform/foundation/log.h"
@@ -459,17 +462,12 @@ ns::ErrorPtr nibError(const std::string& message) {
   return ns::Error::make(kNibLoadingErrorDomain, 1, ns::Dictionary{{ns::kLocalizedDescriptionKey, message}});
 }
 
-}  // namespace
-
-Nib::Objects Nib::instantiateWithText(std::string_view json, const std::shared_ptr<ns::Object>& owner,
-                                      ns::ErrorPtr* error) {
+// Builds the nib from its parsed document (nil when the text did not parse, with the fault set).
+Nib::Objects instantiateDocument(const ns::Value& document, Fault& fault, const std::shared_ptr<ns::Object>& owner,
+                                 ns::ErrorPtr* error) {
   registerKitClasses();
-  Objects objects;
-  Fault fault;
+  Nib::Objects objects;
   Builder builder(owner, fault);
-  ns::Value document;
-  if (json.size() > kMaxNibBytes) fault("the nib is too large");
-  if (!fault) document = JsonReader(json, fault).document();
   const ns::Dictionary* root = document.asDictionary();
   if (!fault && (!root || root->size() != 1 || !root->get("objects").isArray())) fault("a nib is {\"objects\": [...]}");
   if (!fault) {
@@ -489,6 +487,67 @@ Nib::Objects Nib::instantiateWithText(std::string_view json, const std::shared_p
   return objects;
 }
 
+ns::Value parseNib(std::string_view json, Fault& fault) {
+  if (json.size() > kMaxNibBytes) {
+    fault("the nib is too large");
+    return {};
+  }
+  return JsonReader(json, fault).document();
+}
+
+// The same layout is asked for by every cell and every screen of its kind, so a bundle's nib is
+// parsed once per process. Keyed by the file's text: a file that changes is parsed anew. Nibs
+// that fail are not kept (they are not asked for again), and the count is bounded so that a
+// process that writes many bundles cannot grow it without end.
+class ParsedNibs {
+ public:
+  static ParsedNibs& shared() {
+    static ParsedNibs* nibs = new ParsedNibs;  // never destroyed: nibs may load at exit
+    return *nibs;
+  }
+
+  // The document of text; nullptr with fault set when it does not parse.
+  std::shared_ptr<const ns::Value> document(std::string&& text, Fault& fault) {
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = documents_.find(text); it != documents_.end()) return it->second;
+    }
+    auto parsed = std::make_shared<const ns::Value>(parseNib(text, fault));
+    if (fault) return nullptr;
+    std::lock_guard lock(mutex_);
+    if (documents_.size() < kMaxKept) documents_.emplace(std::move(text), parsed);
+    return parsed;
+  }
+
+ private:
+  static constexpr size_t kMaxKept = 256;
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::shared_ptr<const ns::Value>> documents_;
+};
+
+// The file's bytes, at most kMaxNibBytes + 1 of them (enough to tell that it is too large).
+std::string readNibFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  if (!in) return {};
+  const std::streamoff end = in.tellg();
+  in.seekg(0);
+  std::string text;
+  // As many bytes as the file holds, not the limit: a nib is a few kilobytes.
+  text.resize(static_cast<size_t>(std::clamp<std::streamoff>(end, 0, kMaxNibBytes + 1)));
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  text.resize(static_cast<size_t>(in.gcount()));
+  return text;
+}
+
+}  // namespace
+
+Nib::Objects Nib::instantiateWithText(std::string_view json, const std::shared_ptr<ns::Object>& owner,
+                                      ns::ErrorPtr* error) {
+  Fault fault;
+  const ns::Value document = parseNib(json, fault);
+  return instantiateDocument(document, fault, owner, error);
+}
+
 Nib::Objects Nib::loadNibNamed(const std::string& name, const std::shared_ptr<ns::Object>& owner,
                                std::shared_ptr<const ns::Bundle> bundle, ns::ErrorPtr* error) {
   if (!bundle) bundle = ns::Bundle::mainBundle();
@@ -497,13 +556,10 @@ Nib::Objects Nib::loadNibNamed(const std::string& name, const std::shared_ptr<ns
     if (error) *error = nibError("Could not load NIB in bundle with name '" + name + "'");
     return {};
   }
-  std::ifstream in(*path, std::ios::binary);
-  std::string text;
-  text.resize(kMaxNibBytes + 1);
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<size_t>(in.gcount()));
+  Fault fault;
+  std::shared_ptr<const ns::Value> document = ParsedNibs::shared().document(readNibFile(*path), fault);
   ns::ErrorPtr failure;
-  Objects objects = instantiateWithText(text, owner, &failure);
+  Objects objects = instantiateDocument(document ? *document : ns::Value(), fault, owner, &failure);
   if (failure) {
     ns::log("Nib: " + name + ": " + failure->localizedDescription());
     if (error) *error = failure;

@@ -168,18 +168,52 @@ TEST_F(Nib, ABadNibFailsWholeWithAClearError) {
   }
 }
 
-TEST_F(Nib, FoundByNameInTheBundlesNibsFolder) {
-  ns::paths::ScopedTemporaryHome home;
-  std::string folder = ns::paths::temporary() + "/bundle";
+// A bundle in the temporary folder whose nibs folder holds kCell as Cell.json.
+std::shared_ptr<const ns::Bundle> bundleWithCell(std::string& folder) {
+  folder = ns::paths::temporary() + "/bundle";
   std::filesystem::create_directories(folder + "/nibs");
   std::ofstream(folder + "/nibs/Cell.json") << kCell;
-  auto bundle = ns::Bundle::bundleWithPath(folder);
+  return ns::Bundle::bundleWithPath(folder);
+}
+
+TEST_F(Nib, FoundByNameInTheBundlesNibsFolder) {
+  ns::paths::ScopedTemporaryHome home;
+  std::string folder;
+  auto bundle = bundleWithCell(folder);
   EXPECT_EQ(ui::Nib::loadNibNamed("Cell", nullptr, bundle).size(), 2u);
 
   ns::ErrorPtr error;
   EXPECT_TRUE(ui::Nib::loadNibNamed("Missing", nullptr, bundle, &error).empty());
   ASSERT_NE(error, nullptr);
   EXPECT_EQ(error->localizedDescription(), "Could not load NIB in bundle with name 'Missing'");
+}
+
+// A bundle's nib is parsed once; each load still builds views of its own, and a file written
+// anew, or spoilt, is what the next load reads.
+TEST_F(Nib, EachLoadOfABundleNibBuildsFreshViewsFromTheFileAsItIsNow) {
+  ns::paths::ScopedTemporaryHome home;
+  std::string folder;
+  auto bundle = bundleWithCell(folder);
+  auto owner = std::make_shared<NibOwner>();
+  ui::Nib::Objects first = ui::Nib::loadNibNamed("Cell", owner, bundle);
+  auto firstTitle = owner->titleLabel;
+  ui::Nib::Objects second = ui::Nib::loadNibNamed("Cell", owner, bundle);
+  ASSERT_EQ(first.size(), 2u);
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_NE(first[0], second[0]);
+  EXPECT_NE(owner->titleLabel, firstTitle);
+  EXPECT_EQ(std::dynamic_pointer_cast<AwakeView>(second[0])->awoken, 1);
+
+  std::ofstream(folder + "/nibs/Cell.json", std::ios::trunc) << R"({"objects": [{"class": "UILabel", "text": "新"}]})";
+  ui::Nib::Objects rewritten = ui::Nib::loadNibNamed("Cell", nullptr, bundle);
+  ASSERT_EQ(rewritten.size(), 1u);
+  EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(rewritten[0])->text(), "新");
+
+  std::ofstream(folder + "/nibs/Cell.json", std::ios::trunc) << R"({"objects": [)";
+  ns::ErrorPtr error;
+  EXPECT_TRUE(ui::Nib::loadNibNamed("Cell", nullptr, bundle, &error).empty());
+  ASSERT_NE(error, nullptr);
+  EXPECT_EQ(error->domain(), ui::kNibLoadingErrorDomain);
 }
 
 }  // namespace
