@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -50,6 +51,8 @@ struct OperatorListener::State {
   std::mutex mutex;
   std::condition_variable stopping;
   bool stopped = false;
+  std::condition_variable started;
+  bool workersUp = false;
 
   void answer(const httplib::Request& request, const std::string& body, httplib::Response& response);
 };
@@ -149,7 +152,17 @@ OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_sh
   });
   // A body announced past the cap is read and dropped as it comes, then refused.
   s.http.set_payload_max_length(kMaximumRequestBody);
-  s.http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  s.http.new_task_queue = [&s] {
+    auto* pool = new httplib::ThreadPool(kWorkers);
+    // One job a worker, each held until all have begun, so every worker thread has run.
+    auto begun = std::make_shared<std::latch>(static_cast<std::ptrdiff_t>(kWorkers));
+    for (size_t i = 0; i < kWorkers; ++i) pool->enqueue([begun] { begun->arrive_and_wait(); });
+    begun->wait();
+    std::lock_guard lock(s.mutex);
+    s.workersUp = true;
+    s.started.notify_all();
+    return pool;
+  };
   s.http.set_read_timeout(kReadTimeoutSeconds, 0);
   // One exchange a connection: a client that keeps its connection open would hold a worker for
   // the keep-alive time, and a stop waits for every worker.
@@ -161,6 +174,12 @@ OperatorListener::OperatorListener(OperatorServer& server) : state_(std::make_sh
   if (port <= 0) return;
   s.port = port;
   s.thread = std::thread([&s] { s.http.listen_after_bind(); });
+  // Every worker is up before the listener is handed out, so that starting them is the
+  // listener's own cost, not that of whatever its first clients are doing meanwhile.
+  {
+    std::unique_lock lock(s.mutex);
+    s.started.wait(lock, [&s] { return s.workersUp; });
+  }
   // A stop before the accept loop began would leave that loop running for ever.
   while (!s.http.is_running()) std::this_thread::yield();
 }
