@@ -1,15 +1,26 @@
 #include "platform/graphics/bitmap.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace gfx {
 
-Bitmap::Bitmap(int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  if (static_cast<size_t>(width) * static_cast<size_t>(height) > kMaxPixels) return;
+bool Bitmap::takeSize(int width, int height) {
+  if (width <= 0 || height <= 0) return false;
+  if (static_cast<size_t>(width) * static_cast<size_t>(height) > kMaxPixels) return false;
   width_ = width;
   height_ = height;
-  bytes_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+  return true;
+}
+
+Bitmap::Bitmap(int width, int height) {
+  if (takeSize(width, height)) bytes_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * 4, 0);
+}
+
+Bitmap Bitmap::unset(int width, int height) {
+  Bitmap bitmap;
+  if (bitmap.takeSize(width, height)) bitmap.bytes_.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
+  return bitmap;
 }
 
 Pixel Bitmap::pixel(int x, int y) const {

@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace gfx {
@@ -26,6 +29,9 @@ class Bitmap {
   Bitmap() = default;
   // Clear pixels.
   Bitmap(int width, int height);
+  // Pixels left unset, for a maker that writes every one of them before anything reads them (a
+  // decoder): clearing them first would be a second pass over memory of some megabytes.
+  static Bitmap unset(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -42,9 +48,30 @@ class Bitmap {
   friend bool operator==(const Bitmap&, const Bitmap&) = default;
 
  private:
+  // Bytes that a resize leaves as they are: only assign() clears.
+  template <typename T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+
+  // Whether width x height fits the limits; sets the sides when it does.
+  bool takeSize(int width, int height);
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> bytes_;
+  std::vector<uint8_t, UnsetAllocator<uint8_t>> bytes_;
 };
 
 // Straight (unpremultiplied) and premultiplied forms of one pixel, rounding to nearest.

@@ -301,25 +301,22 @@ bool runJpegDecode(const ns::Data& data, DecodeResult& result) {
     result.reason = "JPEG: picture too large";
     return false;
   }
-  cinfo.out_color_space = JCS_RGB;
+  // Straight into the picture's rows, opaque: the library fills the fourth byte.
+  cinfo.out_color_space = JCS_EXT_RGBA;
   jpeg_start_decompress(&cinfo);
-  if (cinfo.output_components != 3) {
+  if (cinfo.output_components != 4) {
     jpeg_destroy_decompress(&cinfo);
     result.reason = "JPEG: unexpected colour layout";
     return false;
   }
-  result.bitmap = Bitmap(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
-  JSAMPARRAY row = (*cinfo.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&cinfo), JPOOL_IMAGE,
-                                              cinfo.output_width * 3, 1);
+  // Every row is written below or the picture fails, so its pixels need no clearing first.
+  result.bitmap = Bitmap::unset(static_cast<int>(cinfo.output_width), static_cast<int>(cinfo.output_height));
   while (cinfo.output_scanline < cinfo.output_height) {
-    JDIMENSION y = cinfo.output_scanline;
-    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
-    uint8_t* out = result.bitmap.data() + static_cast<size_t>(y) * result.bitmap.rowBytes();
-    for (JDIMENSION x = 0; x < cinfo.output_width; ++x) {
-      out[x * 4] = row[0][x * 3];
-      out[x * 4 + 1] = row[0][x * 3 + 1];
-      out[x * 4 + 2] = row[0][x * 3 + 2];
-      out[x * 4 + 3] = 255;
+    JSAMPROW row = result.bitmap.data() + static_cast<size_t>(cinfo.output_scanline) * result.bitmap.rowBytes();
+    if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+      jpeg_destroy_decompress(&cinfo);
+      result.reason = "JPEG: rows missing";
+      return false;
     }
   }
   jpeg_finish_decompress(&cinfo);
