@@ -7,7 +7,9 @@
 // all load as on a phone's cold start. The time reported is the CPU that process spent (all its
 // threads, the demonstration operator's answers on loopback among them) from the launch to the
 // first rows, handed back through a pipe; the operator's own start comes before and is not
-// counted. Each launch starts from a fresh copy of the same home.
+// counted. Each launch starts from a fresh copy of the same home. Beside the CPU, the pages the
+// launch touched for the first time (page_faults): on a virtual machine each costs tens of
+// microseconds, so a launch's memory is a good part of its time.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -36,13 +38,20 @@ namespace fs = std::filesystem;
 struct Figures {
   double cpuSeconds = 0;
   double wallSeconds = 0;
+  double pageFaults = 0;
 };
 
-double processCPUSeconds() {
+// The process's CPU so far (all threads) and the pages it has faulted in.
+struct Usage {
+  double cpuSeconds = 0;
+  double pageFaults = 0;
+};
+
+Usage processUsage() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  return {seconds(usage.ru_utime) + seconds(usage.ru_stime), double(usage.ru_minflt + usage.ru_majflt)};
 }
 
 // A list of the feed's secrets on screen with a row laid out.
@@ -136,7 +145,7 @@ void BM_LaunchToFirstCachedPage(benchmark::State& state) {
     state.SkipWithError("the first launch did not keep a page");
     return;
   }
-  double wall = 0;
+  double wall = 0, faults = 0;
   for (auto _ : state) {
     const std::string launchHome = home.copy();
     auto figures = inChild([&](Figures& out) {
@@ -144,9 +153,11 @@ void BM_LaunchToFirstCachedPage(benchmark::State& state) {
       std::string error;
       if (!host.begin(error)) return false;
       const auto wallStart = std::chrono::steady_clock::now();
-      const double cpuStart = processCPUSeconds();
+      const Usage start = processUsage();
       if (!host.launchUntil("signed-in", firstRowsLaidOut, 30).empty()) return false;
-      out.cpuSeconds = processCPUSeconds() - cpuStart;
+      const Usage end = processUsage();
+      out.cpuSeconds = end.cpuSeconds - start.cpuSeconds;
+      out.pageFaults = end.pageFaults - start.pageFaults;
       out.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
       return true;
     });
@@ -156,10 +167,13 @@ void BM_LaunchToFirstCachedPage(benchmark::State& state) {
     }
     state.SetIterationTime(figures->cpuSeconds);
     wall += figures->wallSeconds;
+    faults += figures->pageFaults;
   }
   state.counters["wall_ms"] = benchmark::Counter(wall * 1e3 / double(state.iterations()));
+  state.counters["page_faults"] = benchmark::Counter(faults / double(state.iterations()));
 }
-// The time column is the launch's CPU (manual time); wall_ms its wall time.
+// The time column is the launch's CPU (manual time); wall_ms its wall time, page_faults the pages
+// it touched first.
 BENCHMARK(BM_LaunchToFirstCachedPage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
