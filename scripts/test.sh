@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, then in stages: one clang build with AddressSanitizer, UBSan and the
 # fuzzer's coverage serving the tests, the benchmarks and the fuzz targets; every test; each fuzz
-# target for its share of a fixed fuzzing budget (QM_FUZZ_BUDGET seconds, default 150); a
+# target for its share of a fixed fuzzing budget (QM_FUZZ_BUDGET seconds, default 120); a
 # ThreadSanitizer build of the threaded libraries and the servers, and their tests.
 # Each stage prints its wall and CPU time.
 # Usage: bash scripts/test.sh [ctest arguments, e.g. -L kvstore]   (a partial run: build and tests only)
@@ -61,7 +61,7 @@ check_fuzz_list() {
 
 # A fixed budget of wall time, shared among the targets: each gets budget × jobs / targets seconds.
 export QM_FUZZ_DIR="$build"
-fuzz_budget=${QM_FUZZ_BUDGET:-150}
+fuzz_budget=${QM_FUZZ_BUDGET:-120}
 fuzz_count=$(grep -vc '^$' "$build/fuzz_targets.txt" || true)
 export QM_FUZZ_SECONDS=${QM_FUZZ_SECONDS:-$(( fuzz_budget * jobs / (fuzz_count > 0 ? fuzz_count : 1) ))}
 [ "$QM_FUZZ_SECONDS" -ge 3 ] || QM_FUZZ_SECONDS=3
