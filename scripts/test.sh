@@ -90,7 +90,7 @@ stage fuzz run_fuzz
 # runs a server (the package server, the service client against the operator, the operator's
 # listener), under ThreadSanitizer. Only the tests of these labels and what they link are built
 # a second time.
-tsan_labels='^(runloop|urlloading|fetcher|httpclient|upload|kvstore|sql|kitpackage|service|formapi|operator)$'
+tsan_labels='^(json|runloop|urlloading|fetcher|httpclient|upload|kvstore|sql|kitpackage|service|formapi|operator)$'
 run_tsan() {
   local suppressions=$PWD/tests/support/tsan.supp targets
   # Unoptimised: a fifth less to compile, and these tests are short enough that running them

@@ -1,5 +1,6 @@
 #include "platform/foundation/value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +13,117 @@ namespace ns {
 // ---- Dictionary ----
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
+  reserve(entries.size());
   for (const auto& e : entries) set(e.first, e.second);
+}
+
+Dictionary::Dictionary(const Dictionary& other) { copyEntriesOf(other); }
+
+Dictionary::Dictionary(Dictionary&& other) noexcept { takeEntriesOf(other); }
+
+Dictionary& Dictionary::operator=(const Dictionary& other) {
+  if (this != &other) {
+    Dictionary copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Dictionary& Dictionary::operator=(Dictionary&& other) noexcept {
+  if (this != &other) {
+    // Taken before this one's entries go: other may live inside one of them.
+    Dictionary taken(std::move(other));
+    dropEntries();
+    takeEntriesOf(taken);
+  }
+  return *this;
+}
+
+Dictionary::~Dictionary() { dropEntries(); }
+
+Dictionary* Dictionary::newInBlock(size_t room) {
+  static_assert(sizeof(Dictionary) % alignof(Entry) == 0);
+  void* block = ::operator new(sizeof(Dictionary) + room * sizeof(Entry));
+  auto* dictionary = new (block) Dictionary;
+  if (room > 0) {
+    dictionary->entries_ = reinterpret_cast<Entry*>(static_cast<char*>(block) + sizeof(Dictionary));
+    dictionary->capacity_ = static_cast<uint32_t>(room);
+  }
+  return dictionary;
+}
+
+void Dictionary::deleteInBlock(Dictionary* dictionary) {
+  dictionary->~Dictionary();
+  ::operator delete(static_cast<void*>(dictionary));
+}
+
+void Dictionary::moveTo(size_t capacity) {
+  auto* moved = static_cast<Entry*>(::operator new(capacity * sizeof(Entry)));
+  // Values move without throwing.
+  std::uninitialized_move(entries_, entries_ + size_, moved);
+  std::destroy(entries_, entries_ + size_);
+  if (ownsEntries_) ::operator delete(static_cast<void*>(entries_));
+  entries_ = moved;
+  capacity_ = static_cast<uint32_t>(capacity);
+  ownsEntries_ = true;
+}
+
+void Dictionary::dropEntries() {
+  std::destroy(entries_, entries_ + size_);
+  size_ = 0;
+  if (ownsEntries_) {
+    ::operator delete(static_cast<void*>(entries_));
+    entries_ = nullptr;
+    capacity_ = 0;
+    ownsEntries_ = false;
+  }
+  index_.reset();
+  indexSlots_ = 0;
+}
+
+// Other's entries, this being empty: its buffer when it owns one, else (its entries are the room
+// in its block) moved into this one's room or a buffer of this one's own.
+void Dictionary::takeEntriesOf(Dictionary& other) {
+  if (other.ownsEntries_ || other.size_ > capacity_) {
+    if (ownsEntries_) ::operator delete(static_cast<void*>(entries_));
+    if (other.ownsEntries_) {
+      entries_ = std::exchange(other.entries_, nullptr);
+      capacity_ = std::exchange(other.capacity_, 0);
+      ownsEntries_ = true;
+      other.ownsEntries_ = false;
+      size_ = std::exchange(other.size_, 0);
+      index_ = std::move(other.index_);
+      indexSlots_ = std::exchange(other.indexSlots_, 0);
+      return;
+    }
+    entries_ = static_cast<Entry*>(::operator new(other.size_ * sizeof(Entry)));
+    capacity_ = other.size_;
+    ownsEntries_ = true;
+  }
+  std::uninitialized_move(other.entries_, other.entries_ + other.size_, entries_);
+  std::destroy(other.entries_, other.entries_ + other.size_);
+  size_ = std::exchange(other.size_, 0);
+  index_ = std::move(other.index_);
+  indexSlots_ = std::exchange(other.indexSlots_, 0);
+}
+
+// Copies other's entries into this empty dictionary's room, or a buffer of its own.
+void Dictionary::copyEntriesOf(const Dictionary& other) {
+  if (other.size_ > capacity_) moveTo(other.size_);
+  size_t made = 0;
+  try {
+    for (; made < other.size_; ++made) new (entries_ + made) Entry(other.entries_[made]);
+  } catch (...) {
+    std::destroy(entries_, entries_ + made);
+    dropEntries();
+    throw;
+  }
+  size_ = other.size_;
+  if (other.index_) {
+    index_ = std::make_unique_for_overwrite<uint32_t[]>(other.indexSlots_);
+    std::copy(other.index_.get(), other.index_.get() + other.indexSlots_, index_.get());
+    indexSlots_ = other.indexSlots_;
+  }
 }
 
 // Keys of one dictionary often share their length: the first bytes usually tell them apart
@@ -30,8 +141,8 @@ static bool sameText(const std::string& a, const std::string& b) {
 }
 
 size_t Dictionary::indexOf(const Value& key) const {
-  const size_t n = entries_.size();
-  if (index_.empty()) {
+  const size_t n = size_;
+  if (!index_) {
     if (const std::string* text = key.asString()) {
       // Keys are nearly always strings: compared without the general equality.
       for (size_t i = 0; i < n; ++i) {
@@ -45,7 +156,7 @@ size_t Dictionary::indexOf(const Value& key) const {
     }
     return n;
   }
-  const size_t mask = index_.size() - 1;
+  const size_t mask = indexSlots_ - 1;
   for (size_t slot = key.hash() & mask;; slot = (slot + 1) & mask) {
     const uint32_t at = index_[slot];
     if (at == 0) return n;
@@ -55,12 +166,12 @@ size_t Dictionary::indexOf(const Value& key) const {
 
 const Value* Dictionary::find(const Value& key) const {
   size_t i = indexOf(key);
-  return i < entries_.size() ? &entries_[i].second : nullptr;
+  return i < size_ ? &entries_[i].second : nullptr;
 }
 
 Value* Dictionary::find(const Value& key) {
   size_t i = indexOf(key);
-  return i < entries_.size() ? &entries_[i].second : nullptr;
+  return i < size_ ? &entries_[i].second : nullptr;
 }
 
 Value Dictionary::get(const Value& key) const {
@@ -70,77 +181,90 @@ Value Dictionary::get(const Value& key) const {
 
 void Dictionary::set(Value key, Value value) {
   size_t i = indexOf(key);
-  if (i < entries_.size()) {
+  if (i < size_) {
     entries_[i].second = std::move(value);
     return;
   }
-  entries_.emplace_back(std::move(key), std::move(value));
-  const size_t n = entries_.size();
+  if (size_ == capacity_) moveTo(std::max<size_t>(4, 2 * size_t{capacity_}));
+  new (entries_ + size_) Entry(std::move(key), std::move(value));
+  const size_t n = ++size_;
   if (n < kIndexedFrom) return;
   // Kept at most half full, so probes stay short.
-  if (index_.size() < 2 * n) {
+  if (indexSlots_ < 2 * n) {
     rebuildIndex();
   } else {
-    indexEntry(n - 1, entries_.back().first.hash());
+    indexEntry(n - 1, entries_[n - 1].first.hash());
   }
 }
 
-void Dictionary::appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
-  entries_.insert(entries_.end(), std::make_move_iterator(first), std::make_move_iterator(last));
-  if (entries_.size() >= kIndexedFrom) rebuildIndex();
+void Dictionary::appendDistinct(Entry* first, Entry* last) {
+  const auto count = static_cast<size_t>(last - first);
+  if (size_ + count > capacity_) moveTo(std::max(size_ + count, 2 * size_t{capacity_}));
+  std::uninitialized_move(first, last, entries_ + size_);
+  size_ += static_cast<uint32_t>(count);
+  if (size_ >= kIndexedFrom) rebuildIndex();
 }
 
 bool Dictionary::remove(const Value& key) {
   size_t i = indexOf(key);
-  if (i == entries_.size()) return false;
-  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (i == size_) return false;
+  std::move(entries_ + i + 1, entries_ + size_, entries_ + i);
+  std::destroy_at(entries_ + size_ - 1);
+  --size_;
   rebuildIndex();
   return true;
 }
 
 void Dictionary::clear() {
-  entries_.clear();
-  index_.clear();
+  // The buffer is kept for what is set next, as a vector keeps its capacity.
+  std::destroy(entries_, entries_ + size_);
+  size_ = 0;
+  index_.reset();
+  indexSlots_ = 0;
 }
 
 void Dictionary::indexEntry(size_t position, size_t hash) {
-  const size_t mask = index_.size() - 1;
+  const size_t mask = indexSlots_ - 1;
   size_t slot = hash & mask;
   while (index_[slot] != 0) slot = (slot + 1) & mask;
   index_[slot] = static_cast<uint32_t>(position + 1);
 }
 
 void Dictionary::rebuildIndex() {
-  index_.clear();
-  const size_t n = entries_.size();
+  const size_t n = size_;
   if (n < kIndexedFrom) {
-    index_.shrink_to_fit();
+    index_.reset();
+    indexSlots_ = 0;
     return;
   }
   size_t slots = 16;
   while (slots < 4 * n) slots *= 2;
-  index_.assign(slots, 0);
+  if (slots != indexSlots_) {
+    index_ = std::make_unique_for_overwrite<uint32_t[]>(slots);
+    indexSlots_ = static_cast<uint32_t>(slots);
+  }
+  std::fill(index_.get(), index_.get() + slots, 0u);
   for (size_t i = 0; i < n; ++i) indexEntry(i, entries_[i].first.hash());
 }
 
 std::vector<Value> Dictionary::keys() const {
   std::vector<Value> out;
-  out.reserve(entries_.size());
-  for (const auto& e : entries_) out.push_back(e.first);
+  out.reserve(size_);
+  for (const auto& e : *this) out.push_back(e.first);
   return out;
 }
 
 std::vector<Value> Dictionary::values() const {
   std::vector<Value> out;
-  out.reserve(entries_.size());
-  for (const auto& e : entries_) out.push_back(e.second);
+  out.reserve(size_);
+  for (const auto& e : *this) out.push_back(e.second);
   return out;
 }
 
 // Order does not matter for equality, as on the platform.
 bool operator==(const Dictionary& a, const Dictionary& b) {
   if (a.size() != b.size()) return false;
-  for (const auto& e : a.entries_) {
+  for (const auto& e : a) {
     const Value* other = b.find(e.first);
     if (!other || !(*other == e.second)) return false;
   }
@@ -158,17 +282,40 @@ Value::Value(std::shared_ptr<Object> o) {
 
 Value::Value(Array a) : kind_(Kind::Array) { u_.p = new Array(std::move(a)); }
 
-Value::Value(Dictionary d) : kind_(Kind::Dictionary) { u_.p = new Dictionary(std::move(d)); }
+Value::Value(Dictionary d) : kind_(Kind::Dictionary) {
+  Dictionary* block = Dictionary::newInBlock(0);
+  *block = std::move(d);
+  u_.p = block;
+}
+
+Value Value::dictionaryWithRoom(size_t n) {
+  Value v;
+  v.u_.p = Dictionary::newInBlock(n);
+  v.kind_ = Kind::Dictionary;
+  return v;
+}
 
 template <typename T>
 static void retain(void* block) {
-  static_cast<detail::SharedBox<T>*>(block)->refs.fetch_add(1, std::memory_order_relaxed);
+  auto& refs = static_cast<detail::SharedBox<T>*>(block)->refs;
+  if (refs.load(std::memory_order_relaxed) != detail::kLastingRefs) refs.fetch_add(1, std::memory_order_relaxed);
 }
 
 Value::Value(const Value& other) : kind_(other.kind_), u_(other.u_) {
   switch (kind_) {
     case Kind::Array: u_.p = new Array(*static_cast<const Array*>(other.u_.p)); break;
-    case Kind::Dictionary: u_.p = new Dictionary(*static_cast<const Dictionary*>(other.u_.p)); break;
+    case Kind::Dictionary: {
+      const auto& source = *static_cast<const Dictionary*>(other.u_.p);
+      Dictionary* block = Dictionary::newInBlock(source.size());
+      try {
+        block->copyEntriesOf(source);
+      } catch (...) {
+        Dictionary::deleteInBlock(block);
+        throw;
+      }
+      u_.p = block;
+      break;
+    }
     case Kind::String: retain<std::string>(u_.p); break;
     case Kind::Data: retain<Data>(u_.p); break;
     case Kind::Object: retain<std::shared_ptr<Object>>(u_.p); break;
@@ -186,8 +333,9 @@ static void drop(void* block) {
   auto* box = static_cast<detail::SharedBox<T>*>(block);
   // A count of one is this value's own: nobody else holds the block to change it, so the last
   // holder needs no atomic read-modify-write (most strings of a decoded tree are held once).
-  if (box->refs.load(std::memory_order_acquire) == 1 || box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1)
-    delete box;
+  const uint32_t count = box->refs.load(std::memory_order_acquire);
+  if (count == detail::kLastingRefs) return;
+  if (count == 1 || box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete box;
 }
 
 void Value::releasePointer() {
@@ -196,7 +344,7 @@ void Value::releasePointer() {
     case Kind::Data: drop<Data>(u_.p); break;
     case Kind::Object: drop<std::shared_ptr<Object>>(u_.p); break;
     case Kind::Array: delete static_cast<Array*>(u_.p); break;
-    case Kind::Dictionary: delete static_cast<Dictionary*>(u_.p); break;
+    case Kind::Dictionary: Dictionary::deleteInBlock(static_cast<Dictionary*>(u_.p)); break;
     default: break;
   }
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -51,6 +52,8 @@ struct SharedBox {
   std::atomic<uint32_t> refs;
   T value;
 };
+// The count of a block that is never freed: copies and their ends leave it alone.
+inline constexpr uint32_t kLastingRefs = UINT32_MAX;
 }  // namespace detail
 
 class Value {
@@ -77,6 +80,9 @@ class Value {
   Value(Date d) : kind_(Kind::Date) { u_.date = d; }
   Value(Array a);
   Value(Dictionary d);
+  // An empty dictionary with room for n entries in its own block: a decoder that knows the size
+  // of a dictionary before making it fills it with no allocation but the one.
+  static Value dictionaryWithRoom(size_t n);
   Value(std::shared_ptr<Object> o);
   template <typename T, std::enable_if_t<std::is_base_of_v<Object, T> && !std::is_same_v<T, Object>, int> = 0>
   Value(std::shared_ptr<T> o) : Value(std::static_pointer_cast<Object>(std::move(o))) {}
@@ -100,13 +106,24 @@ class Value {
 
   static Value null() { return Value(Null{}); }
 
+  // A string whose block is never freed, so that copying it and letting copies go touch nothing
+  // shared: for the texts of a bounded table kept for the process's life (the keys decoders meet
+  // again and again). Each call makes a block that stays until the process ends.
+  static Value lastingString(std::string_view s) {
+    Value v;
+    v.kind_ = Kind::String;
+    v.u_.p = new detail::SharedBox<std::string>{{detail::kLastingRefs}, std::string(s)};
+    return v;
+  }
+
   // A copy made by the one thread that can reach this value's block: a decoder handing one string
   // to many places of a tree it is still building. The count rises without an atomic
   // read-modify-write; once the tree is handed on, its copies count as any others.
   Value unpublishedCopy() const {
     if (kind_ != Kind::String) return Value(*this);
     auto& refs = static_cast<detail::SharedBox<std::string>*>(u_.p)->refs;
-    refs.store(refs.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    const uint32_t count = refs.load(std::memory_order_relaxed);
+    if (count != detail::kLastingRefs) refs.store(count + 1, std::memory_order_relaxed);
     Value copy;
     copy.kind_ = kind_;
     copy.u_ = u_;
@@ -231,19 +248,30 @@ class Value {
 // An insertion-ordered map from Value to Value. Iteration follows the order in which keys were
 // first set. A small dictionary is searched in order; past kIndexedFrom entries lookups go through
 // a hash index built then.
+//
+// A dictionary a Value holds lives in one block with room for its entries after it, so that a
+// decoded dictionary costs one allocation; it takes a buffer of its own only when it outgrows that
+// room.
 class Dictionary {
  public:
   using Entry = std::pair<Value, Value>;
 
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
+  Dictionary(const Dictionary& other);
+  Dictionary(Dictionary&& other) noexcept;
+  Dictionary& operator=(const Dictionary& other);
+  Dictionary& operator=(Dictionary&& other) noexcept;
+  ~Dictionary();
 
   static constexpr size_t kIndexedFrom = 17;
 
-  size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   // Room for n entries without growing.
-  void reserve(size_t n) { entries_.reserve(n); }
+  void reserve(size_t n) {
+    if (n > capacity_) moveTo(n);
+  }
 
   // The value for key, or nullptr when absent.
   const Value* find(const Value& key) const;
@@ -257,7 +285,10 @@ class Dictionary {
   // Appends the entries, moved from [first, last), as set() would, for a caller that knows their
   // keys to differ from each other and from every key present (a decoder that checked): no
   // lookup for each.
-  void appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last);
+  void appendDistinct(Entry* first, Entry* last);
+  void appendDistinct(std::vector<Entry>::iterator first, std::vector<Entry>::iterator last) {
+    appendDistinct(std::to_address(first), std::to_address(last));
+  }
   // Removes key; the order of the others is kept. Returns whether it was present.
   bool remove(const Value& key);
   void clear();
@@ -265,21 +296,39 @@ class Dictionary {
   std::vector<Value> keys() const;
   std::vector<Value> values() const;
 
-  std::vector<Entry>::const_iterator begin() const { return entries_.begin(); }
-  std::vector<Entry>::const_iterator end() const { return entries_.end(); }
-  const std::vector<Entry>& entries() const { return entries_; }
+  const Entry* begin() const { return entries_; }
+  const Entry* end() const { return entries_ + size_; }
+  std::span<const Entry> entries() const { return {entries_, size_}; }
 
   friend bool operator==(const Dictionary& a, const Dictionary& b);
 
  private:
+  friend class Value;
+  // The blocks of the dictionaries Values hold: the dictionary, then room for `room` entries.
+  static Dictionary* newInBlock(size_t room);
+  static void deleteInBlock(Dictionary* dictionary);
+
+  // Moves the entries to a buffer of this dictionary's own with room for `capacity`.
+  void moveTo(size_t capacity);
+  // Destroys the entries and gives back their buffer if it is this dictionary's own.
+  void dropEntries();
+  void takeEntriesOf(Dictionary& other);
+  void copyEntriesOf(const Dictionary& other);
+
   void rebuildIndex();
   void indexEntry(size_t position, size_t hash);
-  size_t indexOf(const Value& key) const;  // entries_.size() when absent
+  size_t indexOf(const Value& key) const;  // size() when absent
 
-  std::vector<Entry> entries_;
-  // Open addressing over a power-of-two table: position in entries_ + 1, 0 for a free slot. Empty
+  Entry* entries_ = nullptr;
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;
+  // Open addressing over a power-of-two table: position in entries_ + 1, 0 for a free slot. None
   // while the dictionary is small.
-  std::vector<uint32_t> index_;
+  std::unique_ptr<uint32_t[]> index_;
+  uint32_t indexSlots_ = 0;
+  // Whether entries_ was allocated for this dictionary alone (rather than being the room in its
+  // block, or nothing).
+  bool ownsEntries_ = false;
 };
 
 // The kind's name ("nil", "int", "dictionary", ...), for messages.

@@ -1,6 +1,9 @@
 #include "src/json/json_keys.h"
 
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace jc::detail {
 
@@ -38,20 +41,72 @@ size_t keyHash(std::string_view text) {
   return static_cast<size_t>(h ^ (h >> 32));
 }
 
+// The keys every parse of the process has met, each a string that is never freed: the replies of
+// one service repeat a small set of keys, and a lasting key costs a dictionary nothing to take or
+// to let go (no count shared between threads to change). Read without a lock; a key is added under
+// one, once. Bounded, so that a peer sending ever new keys only stops them being added.
+class LastingKeys {
+ public:
+  // The lasting key with this text, added when new, or nullptr once the table is full.
+  const ns::Value* find(std::string_view text, size_t hash) {
+    Slot* free = nullptr;
+    if (const ns::Value* key = probe(text, hash, free)) return key;
+    std::lock_guard<std::mutex> lock(adding_);
+    if (added_ >= kMost) return nullptr;
+    // Another thread may have added it, or taken the free slot, since.
+    if (const ns::Value* key = probe(text, hash, free)) return key;
+    const auto* key = new ns::Value(ns::Value::lastingString(text));
+    free->store(key, std::memory_order_release);
+    ++added_;
+    return key;
+  }
+
+ private:
+  using Slot = std::atomic<const ns::Value*>;
+  static constexpr size_t kSlots = 4096, kMost = kSlots / 2;
+
+  // The key with this text, or nullptr with `free` set to the slot where it would go (there is
+  // always one: the table is kept at most half full).
+  const ns::Value* probe(std::string_view text, size_t hash, Slot*& free) {
+    for (size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+      const ns::Value* key = slots_[slot].load(std::memory_order_acquire);
+      if (!key) {
+        free = &slots_[slot];
+        return nullptr;
+      }
+      if (KeyTable::sameBytes(*key->asString(), text)) return key;
+    }
+  }
+
+  std::array<Slot, kSlots> slots_{};
+  std::mutex adding_;
+  size_t added_ = 0;
+};
+
+LastingKeys& lastingKeys() {
+  static LastingKeys* keys = new LastingKeys;  // never destroyed: parses may run during exit
+  return *keys;
+}
+
 }  // namespace
 
 uint32_t KeyTable::lookUp(std::string_view text) {
   if (text.size() > kLongestShared) return kUnshared;
   if (slots_.empty()) slots_.assign(64, 0);
   const size_t mask = slots_.size() - 1;
-  size_t slot = keyHash(text) & mask;
+  const size_t hash = keyHash(text);
+  size_t slot = hash & mask;
   for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
     const uint32_t id = slots_[slot] - 1;
     if (sameBytes(*keys_[id].asString(), text)) return id;
   }
   if (keys_.size() >= kMostShared) return kUnshared;
   const auto id = static_cast<uint32_t>(keys_.size());
-  keys_.emplace_back(text);
+  if (const ns::Value* lasting = lastingKeys().find(text, hash)) {
+    keys_.push_back(*lasting);
+  } else {
+    keys_.emplace_back(text);
+  }
   slots_[slot] = id + 1;
   // Kept at most half full, so probes stay short.
   if (keys_.size() * 2 > slots_.size()) grow();

@@ -171,8 +171,8 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
       }
       if (state != DictionaryState::AfterComma && c == '}') {
         ++pos_;
-        ns::Dictionary dictionary;
-        dictionary.reserve(w_.entries.size() - base);
+        out = ns::Value::dictionaryWithRoom(w_.entries.size() - base);
+        ns::Dictionary& dictionary = *out.asDictionary();
         if (distinct) {
           dictionary.appendDistinct(w_.entries.begin() + static_cast<std::ptrdiff_t>(base), w_.entries.end());
         } else {
@@ -181,7 +181,6 @@ bool Parser::buildDictionary(ns::Value& out, int depth) {
           }
         }
         w_.entries.resize(base);
-        out = ns::Value(std::move(dictionary));
         return true;
       }
     }

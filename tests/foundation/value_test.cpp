@@ -229,3 +229,33 @@ TEST(ValueTest, SharedPayloadsBehaveAsValues) {
   self = std::move(*self.asArray()->begin());
   EXPECT_EQ(self, Value(Array{1, 2}));
 }
+
+// A dictionary a value holds starts in its own block's room; growing past the room, being moved
+// out, copied or assigned (even from a dictionary inside it) keeps every entry and the order.
+TEST(ValueTest, DictionaryOfAValueOutgrowsItsRoomAndMovesOut) {
+  Value held = Value::dictionaryWithRoom(2);
+  Dictionary& d = *held.asDictionary();
+  for (int i = 0; i < 40; ++i) d.set("key" + std::to_string(i), i);  // past the room, then indexed
+  ASSERT_EQ(held.count(), 40u);
+  EXPECT_EQ(held["key39"], Value(39));
+  EXPECT_TRUE(d.remove("key0"));
+  EXPECT_EQ(d.entries().front().first, Value("key1"));
+
+  Value small = Value::dictionaryWithRoom(3);
+  small.asDictionary()->set("a", 1);
+  small.asDictionary()->set("b", Value(Dictionary{{"inner", true}}));
+  const Value copy = small;  // the copy has a block of its own
+  Dictionary taken = std::move(*small.asDictionary());
+  EXPECT_EQ(Value(taken), copy);
+  EXPECT_EQ(small.count(), 0u);
+  small.asDictionary()->set("again", 2);  // the emptied dictionary is usable
+  EXPECT_EQ(small, Value(Dictionary{{"again", 2}}));
+
+  // Assigned a dictionary that lives inside one of its own entries.
+  Value outer = Dictionary{{"child", Dictionary{{"x", 1}, {"y", 2}}}, {"other", "text"}};
+  Dictionary& self = *outer.asDictionary();
+  self = std::move(*self.find("child")->asDictionary());
+  EXPECT_EQ(outer, Value(Dictionary{{"x", 1}, {"y", 2}}));
+  self = Dictionary(*outer.asDictionary());
+  EXPECT_EQ(outer, Value(Dictionary{{"x", 1}, {"y", 2}}));
+}

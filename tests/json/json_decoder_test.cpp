@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "src/json/json_decoder.h"
 #include "tests/json/json_test_support.h"
@@ -347,6 +350,42 @@ TEST(JsonDecodeTest, RepeatedKeysKeepFirstPlaceAndLastValue) {
     EXPECT_EQ(v.at(0).asDictionary()->keys(), expected.keys());
     EXPECT_TRUE(identical(v.at(1), Value(Dictionary{{"k1", 1}})));
   }
+}
+
+// The keys of every parse are kept for the process, up to a bound: documents with more new keys
+// than that, read on several threads at once, still decode as written, and read again alike.
+TEST(JsonDecodeTest, KeysBeyondTheKeptOnesAndOnManyThreadsReadAsWritten) {
+  auto document = [](int first, int count) {
+    std::string text = "[";
+    for (int i = first; i < first + count; ++i) {
+      text += (i == first ? "{\"" : ",{\"") + std::string("key") + std::to_string(i) + "\":" + std::to_string(i) +
+              ",\"shared\":" + std::to_string(i) + "}";
+    }
+    return text + "]";
+  };
+  auto check = [](const Value& v, int first, int count) {
+    if (v.count() != static_cast<size_t>(count)) return false;
+    for (int i = 0; i < count; ++i) {
+      const Value expected = Dictionary{{"key" + std::to_string(first + i), first + i}, {"shared", first + i}};
+      if (!identical(v.at(static_cast<size_t>(i)), expected)) return false;
+    }
+    return true;
+  };
+  // Threads that overlap in the keys they meet first.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        const int first = t * 1000 + round * 500;
+        if (!check(JSONCodecDeserializing::objectFromJSONString(document(first, 1500)), first, 1500)) ++wrong;
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_TRUE(check(JSONCodecDeserializing::objectFromJSONString(document(0, 20)), 0, 20));
+  EXPECT_TRUE(check(JSONCodecDeserializing::objectFromJSONString(document(90000, 20)), 90000, 20));
 }
 
 }  // namespace
