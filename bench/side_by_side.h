@@ -7,7 +7,9 @@
 
 #include <chrono>
 
-// Reports "ours/ref": our time divided by the reference's, so below 1 means ours is faster.
+// Reports "ours/ref": our time divided by the reference's, so below 1 means ours is faster; and
+// each side's time per iteration ("ours_us", "ref_us"), which shows when one side is paying for
+// heap work the other left behind (set them beside the plain timings).
 template <typename OursStep, typename ReferenceStep>
 void sideBySide(benchmark::State& state, OursStep ours, ReferenceStep reference) {
   using Clock = std::chrono::steady_clock;
@@ -22,4 +24,6 @@ void sideBySide(benchmark::State& state, OursStep ours, ReferenceStep reference)
     referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
   }
   state.counters["ours/ref"] = oursSeconds / referenceSeconds;
+  state.counters["ours_us"] = oursSeconds * 1e6 / static_cast<double>(state.iterations());
+  state.counters["ref_us"] = referenceSeconds * 1e6 / static_cast<double>(state.iterations());
 }
