@@ -259,6 +259,8 @@ class Dictionary {
   Dictionary() = default;
   Dictionary(std::initializer_list<Entry> entries);
   Dictionary(const Dictionary& other);
+  // Takes other's buffer; out of the dictionary a Value holds, whose entries sit in its block,
+  // the entries move into a buffer of this one's own.
   Dictionary(Dictionary&& other) noexcept;
   Dictionary& operator=(const Dictionary& other);
   Dictionary& operator=(Dictionary&& other) noexcept;
